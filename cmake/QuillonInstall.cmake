@@ -1,0 +1,19 @@
+# Headers under include/quillon/ and a CMake package, so that another project can say
+#   find_package(Quillon REQUIRED)
+#   target_link_libraries(app PRIVATE Quillon::CurveFit Quillon::CurveFitIvra)
+include(CMakePackageConfigHelpers)
+set(QUILLON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
+
+install(TARGETS quillon_support CurveFit CurveFitIvra
+        EXPORT QuillonTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT QuillonTargets NAMESPACE Quillon:: DESTINATION ${QUILLON_CMAKE_DIR})
+configure_package_config_file(cmake/QuillonConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/QuillonConfig.cmake INSTALL_DESTINATION ${QUILLON_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/QuillonConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/QuillonConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/QuillonConfigVersion.cmake
+        DESTINATION ${QUILLON_CMAKE_DIR})

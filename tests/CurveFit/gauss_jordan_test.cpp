@@ -1,0 +1,159 @@
+#include <quillon/CurveFit.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/expect_error.h"
+
+namespace quillon {
+namespace {
+
+constexpr Extended kUntouched = -777.0L;
+
+struct Solve {
+  matrix A;
+  std::vector<Extended> B;
+  std::vector<Extended> Solution;
+  bool Singular = true;  // the call must set it false before anything else
+
+  Solve(matrix a, std::vector<Extended> b, std::size_t room)
+      : A(std::move(a)), B(std::move(b)), Solution(room, kUntouched) {}
+  void Run(std::int32_t N) { GaussJordan(A, B, Solution, N, Singular); }
+  void Run() { Run(static_cast<std::int32_t>(B.size())); }
+};
+
+TEST(GaussJordan, OrderZeroReturnsAtOnce) {
+  Solve s({}, {}, 2);
+  s.Run(0);
+  EXPECT_FALSE(s.Singular);
+  EXPECT_EQ(s.Solution, std::vector<Extended>(2, kUntouched));
+}
+
+struct ExactCase {
+  const char* name;
+  matrix A;
+  std::vector<Extended> B;
+  std::vector<Extended> solution;
+  matrix inverse;
+};
+
+TEST(GaussJordan, SolvesAndLeavesTheInverse) {
+  const ExactCase cases[] = {
+      {"order one", {{4}}, {2}, {0.5L}, {{0.25L}}},
+      {"diagonal pivots, no exchanges", {{2, 1}, {1, 1}}, {3, 2}, {1, 1}, {{1, -1}, {-1, 2}}},
+      // Of the two elements of magnitude 2 the one met first, row 0 column 1, is the
+      // pivot; the rows are exchanged and the inverse's columns put back afterwards.
+      {"first of equal magnitudes",
+       {{1, 2}, {2, 1}},
+       {3, 3},
+       {1, 1},
+       {{-1.0L / 3, 2.0L / 3}, {2.0L / 3, -1.0L / 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solve s(c.A, c.B, c.B.size() + 1);
+    s.Run();
+    EXPECT_FALSE(s.Singular);
+    std::vector<Extended> expected = c.solution;
+    expected.push_back(kUntouched);  // the entry beyond N stays as it was
+    EXPECT_EQ(s.Solution, expected);
+    EXPECT_EQ(s.A, c.inverse);
+    EXPECT_EQ(s.B, c.B);
+  }
+}
+
+TEST(GaussJordan, PivotsAtTheLargestMagnitudeAndStaysAccurate) {
+  // A 4 x 4 system with integer solution (1, -2, 3, -4); full pivoting must recover it
+  // to within a few units in the last place.
+  matrix A = {{1, 2, 3, 4}, {2, 1, 4, 3}, {3, 4, 1, 2}, {4, 3, 2, 10}};
+  const std::vector<Extended> x = {1, -2, 3, -4};
+  std::vector<Extended> B(4);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) B[i] += A[i][k] * x[k];
+  Solve s(A, B, 4);
+  s.Run();
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.Solution[i], x[i], 1e-17L);
+}
+
+struct SingularCase {
+  const char* name;
+  matrix A;
+  const char* message;
+};
+
+TEST(GaussJordan, SingularMatricesSetSingularAndLeaveSolutionUntouched) {
+  const SingularCase cases[] = {
+      // Step 1 finds no candidate and repeats (0,0); the final check fails.
+      {"2 x 2 of ones", {{1, 1}, {1, 1}}, "Error in GaussJordan: matrix is singular"},
+      // Step 1 repeats the pivot, step 2 meets the column counted twice.
+      {"3 x 3 of ones", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, "Error in GaussJordan2: matrix is singular"},
+      // Step 0 exchanges the rows, step 1 repeats the exchange; the final check fails.
+      {"equal rows with a zero column", {{0, 1}, {0, 1}}, "Error in GaussJordan: matrix is singular"},
+      // No non-zero element: no pivot in the very first step.
+      {"order one zero", {{0}}, "Error in GaussJordan2: matrix is singular"},
+      {"all zeros", {{0, 0}, {0, 0}}, "Error in GaussJordan2: matrix is singular"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solve s(c.A, std::vector<Extended>(c.A.size(), 2), c.A.size());
+    s.Singular = false;
+    EXPECT_ERROR(s.Run(), EMathError, c.message);
+    EXPECT_TRUE(s.Singular);
+    EXPECT_EQ(s.Solution, std::vector<Extended>(c.A.size(), kUntouched));
+  }
+}
+
+TEST(GaussJordan, ShortVectorsRaiseRangeErrorWhereTheyFallOut) {
+  {
+    SCOPED_TRACE("B shorter than N: fails while Work is loaded");
+    Solve s({{2, 1}, {1, 1}}, {3}, 2);
+    EXPECT_ERROR(s.Run(2), ERangeError, "Range check error");
+    EXPECT_FALSE(s.Singular);
+    EXPECT_EQ(s.Solution, std::vector<Extended>(2, kUntouched));
+  }
+  {
+    SCOPED_TRACE("Solution shorter than N: the entries that fit are written");
+    Solve s({{2, 1}, {1, 1}}, {3, 2}, 1);
+    EXPECT_ERROR(s.Run(), ERangeError, "Range check error");
+    EXPECT_EQ(s.Solution, std::vector<Extended>{1});
+    EXPECT_EQ(s.A, (matrix{{1, -1}, {-1, 2}}));
+  }
+  {
+    SCOPED_TRACE("A with a short row");
+    Solve s({{2, 1}, {1}}, {3, 2}, 2);
+    EXPECT_ERROR(s.Run(), ERangeError, "Range check error");
+    EXPECT_EQ(s.Solution, std::vector<Extended>(2, kUntouched));
+  }
+  {
+    SCOPED_TRACE("A with too few rows");
+    Solve s({{2, 1}}, {3, 2}, 2);
+    EXPECT_ERROR(s.Run(), ERangeError, "Range check error");
+  }
+}
+
+TEST(GaussJordan, BadOrdersAndFaultsEndAsErrorKinds) {
+  Solve negative({}, {}, 1);
+  EXPECT_ERROR(negative.Run(-1), ERangeError, "Range check error");
+  EXPECT_EQ(negative.Solution[0], kUntouched);
+
+  Solve huge({{1}}, {1}, 1);
+  EXPECT_ERROR(huge.Run(2'000'000'000), EOutOfMemory, "Out of memory");
+
+  Solve nan({{std::numeric_limits<Extended>::quiet_NaN()}}, {1}, 1);
+  EXPECT_ERROR(nan.Run(), EInvalidOp, "Invalid floating point operation");
+
+  // 1/p for a tiny pivot leaves the extended range.
+  Solve tiny({{std::numeric_limits<Extended>::denorm_min()}}, {1}, 1);
+  EXPECT_ERROR(tiny.Run(), EOverflow, "Floating point overflow");
+}
+
+TEST(SwapReals, ExchangesValues) {
+  Extended a = 1.5L, b = -2.25L;
+  SwapReals(a, b);
+  EXPECT_EQ(a, -2.25L);
+  EXPECT_EQ(b, 1.5L);
+}
+
+}  // namespace
+}  // namespace quillon
