@@ -24,27 +24,56 @@ void BuildNormalEquationsImpl(const matrix& Design, std::span<const Extended> Y,
     // Lower triangle and diagonal summed in point order; the upper triangle is a copy,
     // so Normal is exactly symmetric.
     for (std::int32_t j = 0; j <= i; ++j) {
-      Ix::At(Normal, i, j) = 0;
-      for (std::int32_t k = 0; k < NumPoints; ++k)
-        Ix::At(Normal, i, j) = Add(Mul(Ix::At(Design, k, j), Ix::At(Design, k, i)), Ix::At(Normal, i, j));
+      checked::Accumulate<kChecked>(Ix::At(Normal, i, j), NumPoints, [&]<class Ops>(Ops, std::int32_t k) {
+        return Ops::Mul(Ix::At(Design, k, j), Ix::At(Design, k, i));
+      });
       if (j != i) Ix::At(Normal, j, i) = Ix::At(Normal, i, j);
     }
-    Ix::At(RHS, i) = 0;
-    for (std::int32_t k = 0; k < NumPoints; ++k)
-      Ix::At(RHS, i) = Add(Mul(Ix::At(Y, k), Ix::At(Design, k, i)), Ix::At(RHS, i));
+    checked::Accumulate<kChecked>(Ix::At(RHS, i), NumPoints, [&]<class Ops>(Ops, std::int32_t k) {
+      return Ops::Mul(Ix::At(Y, k), Ix::At(Design, k, i));
+    });
   }
 }
 
-// Design[i][j] = X[i]^j, each power the previous one times X[i].
+// Design[i][j] = X[i]^j, each power the previous one times X[i]. A row of products that
+// ends finite had no fault on the way; otherwise the row is formed again checked.
 template <bool kChecked>
 void FillDesign(std::span<const Extended> X, matrix& Design, std::int32_t NumPoints,
                 std::int32_t NumTerms) {
   using Ix = checked::Index<kChecked>;
   for (std::int32_t i = 0; i < NumPoints; ++i) {
     Ix::At(Design, i, 0) = 1;
+    if constexpr (!kChecked) {
+      Extended* row = Design[static_cast<std::size_t>(i)].data();
+      const Extended x = X[static_cast<std::size_t>(i)];
+      for (std::int32_t j = 1; j < NumTerms; ++j) row[j] = row[j - 1] * x;
+      if (checked::IsFinite(row[NumTerms - 1])) [[likely]] continue;
+    }
     for (std::int32_t j = 1; j < NumTerms; ++j)
       Ix::At(Design, i, j) = Mul(Ix::At(Design, i, j - 1), Ix::At(X, i));
   }
+}
+
+struct Sums {
+  Extended sRes = 0, sY = 0, sYY = 0;
+};
+
+// The residual sums of the fitted polynomial, with the given arithmetic.
+template <class Ix, class Ops>
+Sums ResidualSums(std::span<const Extended> Y, std::span<const Extended> Coefs,
+                  const matrix& Design, std::int32_t NumPoints, std::int32_t NumTerms) {
+  Sums s;
+  for (std::int32_t i = 0; i < NumPoints; ++i) {
+    Extended yHat = 0;
+    for (std::int32_t j = 0; j < NumTerms; ++j)
+      yHat = Ops::Add(Ops::Mul(Ix::At(Coefs, j), Ix::At(Design, i, j)), yHat);
+    const Extended y = Ix::At(Y, i);
+    const Extended r = Ops::Sub(yHat, y);
+    s.sRes = Ops::Add(Ops::Mul(r, r), s.sRes);
+    s.sY = Ops::Add(s.sY, y);
+    s.sYY = Ops::Add(Ops::Mul(y, y), s.sYY);
+  }
+  return s;
 }
 
 // The correlation coefficient from the residuals of the fitted polynomial.
@@ -52,20 +81,14 @@ template <bool kChecked>
 Extended Correlation(std::span<const Extended> Y, std::span<const Extended> Coefs,
                      const matrix& Design, std::int32_t NumPoints, std::int32_t NumTerms) {
   using Ix = checked::Index<kChecked>;
-  Extended sRes = 0, sY = 0, sYY = 0;
-  for (std::int32_t i = 0; i < NumPoints; ++i) {
-    Extended yHat = 0;
-    for (std::int32_t j = 0; j < NumTerms; ++j)
-      yHat = Add(Mul(Ix::At(Coefs, j), Ix::At(Design, i, j)), yHat);
-    const Extended y = Ix::At(Y, i);
-    const Extended r = Sub(yHat, y);
-    sRes = Add(Mul(r, r), sRes);
-    sY = Add(sY, y);
-    sYY = Add(Mul(y, y), sYY);
-  }
+  Sums s;
+  if constexpr (!kChecked)
+    s = ResidualSums<Ix, checked::PlainOps>(Y, Coefs, Design, NumPoints, NumTerms);
+  if (kChecked || !(checked::IsFinite(s.sRes) && checked::IsFinite(s.sY) && checked::IsFinite(s.sYY)))
+    s = ResidualSums<Ix, checked::CheckedOps>(Y, Coefs, Design, NumPoints, NumTerms);
   const Extended n = NumPoints;
-  const Extended sTot = Sub(sYY, Div(Mul(sY, sY), n));
-  const Extended q = sTot != 0 ? Div(sRes, sTot) : 0;
+  const Extended sTot = Sub(s.sYY, Div(Mul(s.sY, s.sY), n));
+  const Extended q = sTot != 0 ? Div(s.sRes, sTot) : 0;
   return q >= 1 ? 0 : Sqrt(Sub(1, q));
 }
 

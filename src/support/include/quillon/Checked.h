@@ -58,6 +58,42 @@ inline Extended Sqrt(Extended a) {
   return __builtin_sqrtl(a);
 }
 
+// Arithmetic policies with one interface: the checked operations above, and the same
+// operations on plain long double. A loop made only of sums, differences and products
+// cannot come back to a finite value once an intermediate is infinite or NaN (inf + x,
+// inf·x and NaN·x stay non-finite for finite x; only a division can), so such a loop may
+// run plain and test its results once at the end; when one is not finite, it is run
+// again checked from the same start, and raises at the operation that faults.
+struct CheckedOps {
+  static Extended Add(Extended a, Extended b) { return checked::Add(a, b); }
+  static Extended Sub(Extended a, Extended b) { return checked::Sub(a, b); }
+  static Extended Mul(Extended a, Extended b) { return checked::Mul(a, b); }
+};
+
+struct PlainOps {
+  static Extended Add(Extended a, Extended b) { return a + b; }
+  static Extended Sub(Extended a, Extended b) { return a - b; }
+  static Extended Mul(Extended a, Extended b) { return a * b; }
+};
+
+// target := 0, then target := term(k) + target for k = 0..count-1, where term(Ops, k)
+// forms its value with the given arithmetic. With kChecked every step is checked and
+// stored, so an error leaves target as far as the sum had got. Without it, the sum runs
+// plain in a register and falls back to the checked steps only when it ends non-finite.
+template <bool kChecked, class Term>
+void Accumulate(Extended& target, std::int32_t count, Term term) {
+  if constexpr (!kChecked) {
+    Extended s = 0;
+    for (std::int32_t k = 0; k < count; ++k) s = term(PlainOps{}, k) + s;
+    if (IsFinite(s)) [[likely]] {
+      target = s;
+      return;
+    }
+  }
+  target = 0;
+  for (std::int32_t k = 0; k < count; ++k) target = Add(term(CheckedOps{}, k), target);
+}
+
 // 32-bit signed count arithmetic that raises EIntOverflow.
 inline std::int32_t AddInt(std::int32_t a, std::int32_t b) {
   std::int32_t r;

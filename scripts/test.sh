@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds everything and runs every check: the test suite, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a consumer project built against an
+# installed copy, and one short pass of the benchmarks so they never rot.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen CTEST_OUTPUT_ON_FAILURE=1
+
+echo "== release build and tests"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
+cmake --build build/release -j"$jobs"
+ctest --test-dir build/release -j"$jobs"
+
+echo "== sanitizer build and tests"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \
+      -DQUILLON_BUILD_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j"$jobs"
+ctest --test-dir build/sanitize -j"$jobs"
+
+echo "== consumer project against an installed copy"
+rm -rf build/stage build/consumer
+cmake --install build/release --prefix build/stage >/dev/null
+cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
+cmake --build build/consumer
+build/consumer/consumer
+
+echo "== benchmarks, one short pass"
+build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
+echo "all checks passed"

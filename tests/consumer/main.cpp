@@ -1,0 +1,32 @@
+// Fits y = 1 + 2x + 3x² with both units and checks the coefficients.
+#include <quillon/CurveFit.h>
+#include <quillon/CurveFitIvra.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+int main() {
+  using quillon::Extended;
+  std::array<Extended, 6> x{}, y{};
+  for (int i = 0; i < 6; ++i) {
+    x[i] = i;
+    y[i] = 1 + 2 * i + 3 * i * i;
+  }
+  std::array<Extended, 3> a{}, b{};
+  Extended corr = 0, det = 0, corr2 = 0;
+  quillon::PolyFit(x, y, a, corr, 6, 3);
+  quillon::PolynomialCurveFit(x, y, b, det, corr2, 6, 3);
+  bool ok = true;
+  for (int k = 0; k < 3; ++k) ok = ok && std::fabs(a[k] - (k + 1)) < 1e-15L && std::fabs(b[k] - (k + 1)) < 1e-15L;
+  try {
+    quillon::PolyFit(x, y, a, corr, 1, 3);
+    ok = false;
+  } catch (const quillon::EMathError& e) {
+    std::printf("caught: %s\n", e.what());
+  }
+  std::printf("PolyFit: %.6Lf %.6Lf %.6Lf r=%.10Lf\n", a[0], a[1], a[2], corr);
+  std::printf("PolynomialCurveFit: %.6Lf %.6Lf %.6Lf R2=%.10Lf\n", b[0], b[1], b[2], det);
+  std::puts(ok ? "consumer OK" : "consumer FAILED");
+  return ok ? 0 : 1;
+}
