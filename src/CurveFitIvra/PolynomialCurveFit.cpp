@@ -3,6 +3,7 @@
 
 #include <quillon/Checked.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quillon {
@@ -20,18 +21,19 @@ namespace {
 // only while higher bits remain. This fixes the last bits of the power sums: x^3 is
 // x·x², x^6 is x²·x⁴, x^7 is (x·x²)·x⁴. Every product is checked, so a power beyond the
 // extended range raises EOverflow; no square is formed that the result does not need.
+template <class Ops>
 Extended IntPower(Extended x, std::int32_t k) {
   Extended result = 1;
   Extended square = x;
   bool first = true;
   for (;;) {
     if (k & 1) {
-      result = first ? square : Mul(result, square);
+      result = first ? square : Ops::Mul(result, square);
       first = false;
     }
     k >>= 1;
     if (k == 0) return result;
-    square = Mul(square, square);
+    square = Ops::Mul(square, square);
   }
 }
 
@@ -45,6 +47,37 @@ struct PowerSumFit {
   Extended& CorrCoef;
   std::int32_t NumPoints, N;
 
+  // One pass over the points: S[k] = sum x^k (k = 0..2N-2), T[k] = sum x^k·y
+  // (k = 0..N-1); returns Q = sum y². S and T start from zero.
+  template <class Ops>
+  Extended AccumulationPass(std::vector<Extended>& S, std::vector<Extended>& T) const {
+    std::fill(S.begin(), S.end(), 0);
+    std::fill(T.begin(), T.end(), 0);
+    Ix::At(S, 0) = NumPoints;
+    Extended Q = 0;
+    for (std::int32_t p = 0; p < NumPoints; ++p) {
+      const Extended x = Ix::At(X, p);
+      const Extended y = Ix::At(Y, p);
+      Q = Ops::Add(Ops::Mul(y, y), Q);
+      Ix::At(T, 0) = Ops::Add(Ix::At(T, 0), y);
+      for (std::int32_t k = 1; k < N; ++k) {
+        const Extended u = IntPower<Ops>(x, k);
+        const Extended v = IntPower<Ops>(x, N - 1 + k);
+        Ix::At(S, k) = Ops::Add(Ix::At(S, k), u);
+        Ix::At(S, N - 1 + k) = Ops::Add(Ix::At(S, N - 1 + k), v);
+        Ix::At(T, k) = Ops::Add(Ops::Mul(u, y), Ix::At(T, k));
+      }
+    }
+    return Q;
+  }
+
+  static bool AllFinite(const std::vector<Extended>& S, const std::vector<Extended>& T, Extended Q) {
+    bool finite = checked::IsFinite(Q);
+    for (const Extended s : S) finite = finite && checked::IsFinite(s);
+    for (const Extended t : T) finite = finite && checked::IsFinite(t);
+    return finite;
+  }
+
   void Run() {
     // Work storage, all zero: M (N rows of N+1), S (2N), T (N); Q is a scalar.
     const std::int32_t cols = checked::AddInt(N, 1);
@@ -53,22 +86,11 @@ struct PowerSumFit {
     std::vector<Extended> T = checked::MakeVector(N);
     const Extended n = NumPoints;
 
-    // One pass: S[k] = sum x^k (k = 0..2N-2), T[k] = sum x^k·y (k = 0..N-1), Q = sum y².
-    Ix::At(S, 0) = n;
+    // The pass is made of sums and products only: run plain, it faulted nowhere if every
+    // sum ends finite; otherwise it is run again checked and raises where it faults.
     Extended Q = 0;
-    for (std::int32_t p = 0; p < NumPoints; ++p) {
-      const Extended x = Ix::At(X, p);
-      const Extended y = Ix::At(Y, p);
-      Q = Add(Mul(y, y), Q);
-      Ix::At(T, 0) = Add(Ix::At(T, 0), y);
-      for (std::int32_t k = 1; k < N; ++k) {
-        const Extended u = IntPower(x, k);
-        const Extended v = IntPower(x, N - 1 + k);
-        Ix::At(S, k) = Add(Ix::At(S, k), u);
-        Ix::At(S, N - 1 + k) = Add(Ix::At(S, N - 1 + k), v);
-        Ix::At(T, k) = Add(Mul(u, y), Ix::At(T, k));
-      }
-    }
+    if constexpr (!kChecked) Q = AccumulationPass<checked::PlainOps>(S, T);
+    if (kChecked || !AllFinite(S, T, Q)) Q = AccumulationPass<checked::CheckedOps>(S, T);
 
     // No spread in X: the sample variance of X is exactly zero, and nothing is written.
     const Extended pairs = checked::MulInt(NumPoints - 1, NumPoints);
