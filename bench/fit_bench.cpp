@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "peers.h"
 #include "ratio_reporter.h"
 #include "reference.h"
 #include "testbench/data_sets.h"
@@ -71,6 +72,26 @@ void PlainPolynomialCurveFitBench(benchmark::State& state, Case c) {
   }
 }
 
+// Peers, each against the plain PolyFit of the same case.
+void GslBench(benchmark::State& state, Case c) {
+  const TFitDataSet d = LoadDataSet(c.set);
+  peers::GslFit fit(d.X.data(), d.Y.data(), d.NumPoints, c.terms);
+  double chisq = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(fit.Solve(chisq));
+  state.SetLabel("ref=" + Name("PlainPolyFit", c));
+}
+
+template <class Solver>
+void EigenBench(benchmark::State& state, Case c, Solver solve) {
+  const TFitDataSet d = LoadDataSet(c.set);
+  const peers::VectorL y = Eigen::Map<const peers::VectorL>(d.Y.data(), d.NumPoints);
+  for (auto _ : state) {
+    const peers::MatrixL V = peers::Vandermonde(d.X.data(), d.NumPoints, c.terms);
+    benchmark::DoNotOptimize(solve(V, y));
+  }
+  state.SetLabel("ref=" + Name("PlainPolyFit", c));
+}
+
 const bool kRegistered = [] {
   for (const Case c : kCases) {
     benchmark::RegisterBenchmark(Name("PlainPolyFit", c).c_str(), PlainPolyFitBench, c);
@@ -78,6 +99,11 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(Name("PlainPolynomialCurveFit", c).c_str(),
                                  PlainPolynomialCurveFitBench, c);
     benchmark::RegisterBenchmark(Name("PolynomialCurveFit", c).c_str(), PolynomialCurveFitBench, c);
+    benchmark::RegisterBenchmark(Name("GslMultifitSvd", c).c_str(), GslBench, c);
+    benchmark::RegisterBenchmark(Name("EigenNormalFullPivLU", c).c_str(), EigenBench<decltype(&peers::EigenNormalLU)>, c,
+                                 &peers::EigenNormalLU);
+    benchmark::RegisterBenchmark(Name("EigenColPivQR", c).c_str(), EigenBench<decltype(&peers::EigenQR)>, c,
+                                 &peers::EigenQR);
   }
   return true;
 }();

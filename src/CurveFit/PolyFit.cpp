@@ -15,6 +15,27 @@ using checked::Sub;
 
 namespace {
 
+// Normal[i][j] for j = j0..j0+3 in one pass over the points: four independent sums, each
+// with its own additions in point order, so each ends with the bits of its own pass.
+// Returns false, with nothing stored, when a sum ends non-finite.
+bool SumFourColumns(const matrix& Design, matrix& Normal, std::int32_t NumPoints, std::int32_t i,
+                    std::int32_t j0) {
+  Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (std::int32_t k = 0; k < NumPoints; ++k) {
+    const Extended* row = Design[static_cast<std::size_t>(k)].data() + j0;
+    const Extended di = row[i - j0];
+    s0 = row[0] * di + s0;
+    s1 = row[1] * di + s1;
+    s2 = row[2] * di + s2;
+    s3 = row[3] * di + s3;
+  }
+  using checked::IsFinite;
+  if (!(IsFinite(s0) && IsFinite(s1) && IsFinite(s2) && IsFinite(s3))) return false;
+  Extended* out = Normal[static_cast<std::size_t>(i)].data() + j0;
+  out[0] = s0, out[1] = s1, out[2] = s2, out[3] = s3;
+  return true;
+}
+
 template <bool kChecked>
 void BuildNormalEquationsImpl(const matrix& Design, std::span<const Extended> Y, matrix& Normal,
                               std::span<Extended> RHS, std::int32_t NumPoints,
@@ -23,7 +44,15 @@ void BuildNormalEquationsImpl(const matrix& Design, std::span<const Extended> Y,
   for (std::int32_t i = 0; i < NumTerms; ++i) {
     // Lower triangle and diagonal summed in point order; the upper triangle is a copy,
     // so Normal is exactly symmetric.
-    for (std::int32_t j = 0; j <= i; ++j) {
+    std::int32_t j = 0;
+    if constexpr (!kChecked) {
+      // Four entries at a time where they all lie in the lower triangle. Entries whose
+      // sums go non-finite are left to the entry-by-entry path below, in their order.
+      for (; j + 3 <= i && SumFourColumns(Design, Normal, NumPoints, i, j); j += 4)
+        for (std::int32_t t = j; t < j + 4; ++t)
+          if (t != i) Normal[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)] = Normal[static_cast<std::size_t>(i)][static_cast<std::size_t>(t)];
+    }
+    for (; j <= i; ++j) {
       checked::Accumulate<kChecked>(Ix::At(Normal, i, j), NumPoints, [&]<class Ops>(Ops, std::int32_t k) {
         return Ops::Mul(Ix::At(Design, k, j), Ix::At(Design, k, i));
       });

@@ -154,6 +154,21 @@ TEST(BuildNormalEquations, SumsTheLowerTriangleAndMirrorsIt) {
   EXPECT_EQ(Normal, (matrix{{4, 0}, {0, 4}}));
   EXPECT_EQ(RHS, (Reals{8, 4, kUntouched}));
 
+  // An overflow stops the sums at the faulting product: the entries before it are
+  // complete (and mirrored), the faulting entry holds its partial sum, later ones are
+  // untouched. Design rows 1, x, x², x³ with x = 1e1000: x^5 leaves the range.
+  const Extended x = 1e1000L;
+  const matrix big = {{1, 1, 1, 1}, {1, x, x * x, x * x * x}};
+  matrix N4(4, Reals(4, kUntouched));
+  Reals R4(4, kUntouched);
+  EXPECT_ERROR(BuildNormalEquations(big, Y, N4, R4, 2, 4), EOverflow, "Floating point overflow");
+  EXPECT_EQ(N4[3][0], 1 + x * x * x);
+  EXPECT_EQ(N4[0][3], N4[3][0]);
+  EXPECT_EQ(N4[3][1], 1 + x * x * x * x);
+  EXPECT_EQ(N4[3][2], 1);  // the first point's product, then the fault
+  EXPECT_EQ(N4[3][3], kUntouched);
+  EXPECT_EQ(R4[3], kUntouched);
+
   matrix small(1, Reals(2));
   EXPECT_ERROR(BuildNormalEquations(Design, Y, small, RHS, 4, 2), ERangeError, "Range check error");
 }
