@@ -1,0 +1,284 @@
+// Runs the built quillon-report command as a process and checks what it writes.
+#include "testbench/data_sets.h"
+#include "testbench/fit_report.h"
+#include "testbench/format.h"
+
+#include <quillon/CurveFit.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+// Reals are read back with strtold, so they keep all their bits.
+using TJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                   std::uint64_t, Extended>;
+
+struct TRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) text.append(buffer.data(), n);
+  std::fclose(file);
+  return text;
+}
+
+TRun RunReport(const std::vector<std::string>& args) {
+  std::vector<std::string> argvText = {QUILLON_REPORT_EXE};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
+  posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
+  pid_t pid = 0;
+  TRun run;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+  }
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+std::vector<std::string> ReportLines(std::int32_t dataSetNo, std::int32_t testNo,
+                                     std::int32_t numTerms) {
+  TStringLines sink;
+  WriteFitReport(LoadDataSet(dataSetNo), testNo, numTerms, sink);
+  return sink.lines;
+}
+
+bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+TEST(QuillonReportTest, WritesTheStartUpReportByDefault) {
+  const TRun run = RunReport({});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, Joined(ReportLines(1, 1, 3)));
+  EXPECT_EQ(SplitLines(run.out).at(16), " 0.9915471648   correlation coefficient");
+}
+
+TEST(QuillonReportTest, WritesTheChosenRun) {
+  const TRun run = RunReport({"--data-set", "8", "--test", "2", "--terms", "3"});
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "Data Set: Identical X-values, Fit Test# 2");
+  EXPECT_EQ(lines[2], " 0    2.00    1.00    0.00  -1.00000");
+  EXPECT_EQ(lines[12], " 0.0000000000   coefficient of determination");
+}
+
+TEST(QuillonReportTest, JsonHoldsTheExactValuesOfTheFit) {
+  const TRun run = RunReport({"--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const TJson doc = TJson::parse(run.out);
+  EXPECT_EQ(doc["data_set"], 1);
+  EXPECT_EQ(doc["test"], 1);
+  EXPECT_EQ(doc["terms"], 3);
+  EXPECT_EQ(doc["name"], "Morvel Data");
+  EXPECT_TRUE(doc["coefficient_of_determination"].is_null());
+
+  // The same fit in this process: every real must come back with the same 80 bits.
+  const TFitDataSet set = LoadDataSet(1);
+  std::array<Extended, kNumCoefs> coefs{};
+  Extended corrCoef = 0;
+  PolyFit(set.X, set.Y, coefs, corrCoef, set.NumPoints, 3);
+  const TJson& c = doc["coefficients"];
+  ASSERT_EQ(c.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k)
+    EXPECT_TRUE(SameBits(c[k].get<Extended>(), coefs[k])) << k;
+  EXPECT_TRUE(SameBits(doc["correlation_coefficient"].get<Extended>(), corrCoef));
+  EXPECT_EQ(FormatFixed(c[0].get<Extended>(), 13, 6), "    -7.826667");
+  EXPECT_EQ(FormatFixed(c[1].get<Extended>(), 13, 6), "    10.590045");
+  EXPECT_EQ(FormatFixed(c[2].get<Extended>(), 13, 6), "    -1.082955");
+  ASSERT_EQ(doc["points"].size(), 9u);
+  EXPECT_TRUE(SameBits(doc["points"][0]["y"].get<Extended>(), 2.07L));
+
+  // Every real is written with 21 significant digits.
+  const std::regex real(R"(-?\d\.\d{20}e[+-]\d+)");
+  const std::regex token(R"(-?\d[\d.eE+\-]*)");
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), token);
+       it != std::sregex_iterator(); ++it) {
+    const std::string text = it->str();
+    if (text.find_first_of(".e") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(text, real)) << text;
+    }
+  }
+}
+
+TEST(QuillonReportTest, JsonOfTooFewPointsHoldsTheTwoLines) {
+  const TRun run = RunReport({"--data-set", "0", "--test", "2", "--json"});
+  ASSERT_EQ(run.status, 0);
+  const TJson doc = TJson::parse(run.out);
+  EXPECT_EQ(doc["name"], "");
+  EXPECT_EQ(doc["error"],
+            TJson::array({"Too few sample points (0)", "for requested terms   (3)"}));
+  EXPECT_FALSE(doc.contains("points"));
+}
+
+TEST(QuillonReportTest, FailingFitWritesTheMessageWithAFullStop) {
+  const TRun run = RunReport({"--data-set", "8", "--test", "1", "--terms", "2"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Error in GaussJordan: matrix is singular.\n");
+  const TRun json = RunReport({"--data-set", "8", "--test", "1", "--terms", "2", "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out, "");
+  EXPECT_EQ(json.err, run.err);
+}
+
+TEST(QuillonReportTest, UsageErrorsGiveOneLineAndStatus2) {
+  const std::vector<std::vector<std::string>> kBad = {
+      {"--terms", "16"},        {"--terms", "1"},          {"--terms", "x"},
+      {"--data-set", "abc"},    {"--data-set", "0x10"},    {"--data-set", "1e1"},
+      {"--test", "2147483648"}, {"--test", "true"},        {"--data-set"},
+      {"--bogus"},              {"extra"},                 {"--terms", " 3"},
+  };
+  for (const auto& args : kBad) {
+    const TRun run = RunReport(args);
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(SplitLines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("quillon-report: ", 0), 0u) << run.err;
+  }
+}
+
+TEST(QuillonReportTest, AcceptsEveryThirtyTwoBitNumber) {
+  for (const char* number : {"-2147483648", "2147483647", "+12", "-0", "0000"}) {
+    const TRun run = RunReport({"--data-set", number, "--test", number});
+    EXPECT_EQ(run.status, 0) << number << ": " << run.err;
+    EXPECT_EQ(run.out, "Too few sample points (0)\nfor requested terms   (3)\n") << number;
+  }
+}
+
+TEST(QuillonReportTest, ReadsNumbersAsDecimal) {
+  const TRun leadingZeros = RunReport({"--data-set", "010", "--test", "+02", "--terms", "004"});
+  EXPECT_EQ(leadingZeros.status, 0) << leadingZeros.err;
+  EXPECT_EQ(leadingZeros.out, RunReport({"--data-set", "10", "--test", "2", "--terms", "4"}).out);
+  EXPECT_EQ(SplitLines(leadingZeros.out).at(0),
+            "Data Set: NIST 10th-order polynomial, Fit Test# 2");
+}
+
+TEST(QuillonReportTest, PrintsVersionAndHelp) {
+  const TRun version = RunReport({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("quillon-report ") + QUILLON_VERSION + "\n");
+  const TRun help = RunReport({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--data-set", "--test", "--terms", "--json", "--version"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// Every combination gives a report or a clean error, and the JSON numbers are the ones
+// the text report prints.
+TEST(QuillonReportTest, EveryRunGivesAReportOrACleanErrorAndJsonMatchesText) {
+  for (std::int32_t dataSetNo = 0; dataSetNo <= 11; ++dataSetNo) {
+    for (std::int32_t testNo = 1; testNo <= 3; ++testNo) {
+      for (std::int32_t numTerms = 2; numTerms <= 15; ++numTerms) {
+        const std::vector<std::string> args = {"--data-set", std::to_string(dataSetNo), "--test",
+                                               std::to_string(testNo), "--terms",
+                                               std::to_string(numTerms)};
+        SCOPED_TRACE(::testing::Message() << "set " << dataSetNo << ", test " << testNo
+                                          << ", " << numTerms << " terms");
+        const TRun text = RunReport(args);
+        std::vector<std::string> jsonArgs = args;
+        jsonArgs.push_back("--json");
+        const TRun json = RunReport(jsonArgs);
+        ASSERT_EQ(json.status, text.status);
+        if (text.status == 1) {
+          EXPECT_EQ(text.out, "");
+          EXPECT_EQ(json.out, "");
+          EXPECT_EQ(json.err, text.err);
+          ASSERT_FALSE(text.err.empty());
+          EXPECT_EQ(text.err.back(), '\n');
+          continue;
+        }
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.err, "");
+        const std::vector<std::string> lines = SplitLines(text.out);
+        const TJson doc = TJson::parse(json.out);
+        if (doc.contains("error")) {
+          EXPECT_EQ(doc["error"], TJson(lines));
+          continue;
+        }
+        const TJson& points = doc["points"];
+        const TJson& coefs = doc["coefficients"];
+        ASSERT_EQ(lines.size(), points.size() + coefs.size() + 5 + (testNo == 2 ? 1 : 0));
+        std::int32_t i = 0;
+        for (const TJson& p : points) {
+          EXPECT_EQ(lines[2 + i],
+                    Format("%2d %7.2f %7.2f %7.2f %9.5f",
+                           {i, p["x"].get<Extended>(), p["y"].get<Extended>(),
+                            p["ycalc"].get<Extended>(), p["residual"].get<Extended>()}));
+          ++i;
+        }
+        std::size_t line = 2 + points.size() + 2;
+        std::int32_t k = 0;
+        for (const TJson& c : coefs)
+          EXPECT_EQ(lines[line++], Format("%13.6f   X^%d", {c.get<Extended>(), k++}));
+        const Extended r = static_cast<double>(doc["correlation_coefficient"].get<Extended>());
+        EXPECT_EQ(lines[line++], Format("%13.10f   correlation coefficient", {r}));
+        if (testNo == 2) {
+          const Extended d =
+              static_cast<double>(doc["coefficient_of_determination"].get<Extended>());
+          EXPECT_EQ(lines[line], Format("%13.10f   coefficient of determination", {d}));
+        } else {
+          EXPECT_TRUE(doc["coefficient_of_determination"].is_null());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon
