@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the project's needs is missing.
-# Usage: scripts/deps.sh [build|test|bench|fuzz]   (default: build; each adds to the one before)
+# Usage: scripts/deps.sh [app|test]   (default: app; test adds what the tests and benchmarks need)
 set -euo pipefail
 
-build=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
-test=(xvfb xauth)
-bench=(hyperfine libgsl-dev libeigen3-dev libgmp-dev)
+app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth)
 
-wanted=("${build[@]}")
-case "${1:-build}" in
-  build) ;;
+wanted=("${app[@]}")
+case "${1:-app}" in
+  app) ;;
   test) wanted+=("${test[@]}") ;;
-  bench) wanted+=("${test[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 [build|test|bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [app|test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,262 @@
+// Accuracy table: correct significant digits of both fits and two peers against the exact
+// least-squares solution, computed in rational arithmetic from the data's decimals, and
+// for set 10 with 11 terms also against the certified values published by NIST.
+//
+// Digits are -log10(relative error), capped at 19 (about what an extended real carries)
+// and floored at 0; "worst coef" is the smallest over the coefficients.
+#include <quillon/CurveFit.h>
+#include <quillon/CurveFitIvra.h>
+
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "peers.h"
+#include "testbench/data_sets.h"
+
+namespace quillon::bench {
+namespace {
+
+constexpr double kMaxDigits = 19;
+constexpr unsigned kBits = 1024;  // precision of the square roots of exact values
+
+// The exact rational value of a decimal text such as "-8.781464495" or "0.402962525080404E-04".
+mpq_class Decimal(const std::string& text) {
+  std::string digits;
+  long exponent = 0;
+  bool negative = false, fraction = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '-') negative = true;
+    else if (c == '.') fraction = true;
+    else if (c == 'e' || c == 'E') { exponent += std::stol(text.substr(i + 1)); break; }
+    else if (c >= '0' && c <= '9') { digits += c; if (fraction) --exponent; }
+  }
+  mpq_class q(mpz_class(digits.empty() ? "0" : digits, 10));
+  mpz_class scale;
+  mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(std::labs(exponent)));
+  if (exponent >= 0) q *= scale; else q /= scale;
+  q.canonicalize();
+  return negative ? -q : q;
+}
+
+// The exact rational value of an extended real.
+mpq_class Exact(Extended v) {
+  int e = 0;
+  const Extended m = std::frexp(v, &e);  // v = m · 2^e, 0.5 <= |m| < 1
+  const long long mant = static_cast<long long>(std::ldexp(m, 63));
+  mpq_class q(mpz_class(std::to_string(mant), 10));
+  const long shift = e - 63;
+  if (shift >= 0) q *= mpq_class(mpz_class(1) << static_cast<unsigned long>(shift));
+  else q /= mpq_class(mpz_class(1) << static_cast<unsigned long>(-shift));
+  q.canonicalize();
+  return q;
+}
+
+mpf_class Root(const mpq_class& q) {
+  mpf_class f(q, kBits);
+  return sqrt(f);
+}
+
+double Digits(const mpf_class& computed, const mpf_class& exact) {
+  if (exact == 0) return computed == 0 ? kMaxDigits : 0;
+  mpf_class rel(abs(computed - exact) / abs(exact), kBits);
+  if (rel == 0) return kMaxDigits;
+  long exp = 0;
+  const double d = mpf_get_d_2exp(&exp, rel.get_mpf_t());
+  const double log10rel = std::log10(d) + exp * std::log10(2.0);
+  return std::clamp(-log10rel, 0.0, kMaxDigits);
+}
+
+double Digits(long double computed, const mpf_class& exact) { return Digits(mpf_class(Exact(computed), kBits), exact); }
+
+struct Truth {
+  std::vector<mpq_class> coefs;
+  mpq_class r2;
+  mpf_class corr;  // sqrt(R²), with the sign of the slope for a straight line
+};
+
+// The exact least-squares polynomial of the points given as decimals.
+Truth ExactFit(const std::vector<mpq_class>& x, const std::vector<mpq_class>& y, int terms) {
+  const std::size_t n = x.size();
+  std::vector<std::vector<mpq_class>> a(terms, std::vector<mpq_class>(terms + 1));
+  std::vector<mpq_class> power(n, 1);
+  std::vector<mpq_class> sums(2 * terms - 1), moments(terms);
+  for (int k = 0; k < 2 * terms - 1; ++k) {
+    for (std::size_t p = 0; p < n; ++p) {
+      sums[k] += power[p];
+      if (k < terms) moments[k] += power[p] * y[p];
+      power[p] *= x[p];
+    }
+  }
+  for (int i = 0; i < terms; ++i) {
+    for (int j = 0; j < terms; ++j) a[i][j] = sums[i + j];
+    a[i][terms] = moments[i];
+  }
+  for (int c = 0; c < terms; ++c) {  // exact elimination: any non-zero pivot will do
+    int r = c;
+    while (a[r][c] == 0) ++r;
+    std::swap(a[r], a[c]);
+    for (int i = 0; i < terms; ++i) {
+      if (i == c || a[i][c] == 0) continue;
+      const mpq_class f = a[i][c] / a[c][c];
+      for (int j = c; j <= terms; ++j) a[i][j] -= f * a[c][j];
+    }
+  }
+  Truth t;
+  for (int i = 0; i < terms; ++i) t.coefs.push_back(a[i][terms] / a[i][i]);
+  mpq_class sres = 0, sy = 0, syy = 0;
+  for (std::size_t p = 0; p < n; ++p) {
+    mpq_class fit = 0, pw = 1;
+    for (int j = 0; j < terms; ++j, pw *= x[p]) fit += t.coefs[j] * pw;
+    sres += (fit - y[p]) * (fit - y[p]);
+    sy += y[p];
+    syy += y[p] * y[p];
+  }
+  const mpq_class stot = syy - sy * sy / mpq_class(static_cast<long>(n));
+  t.r2 = 1 - sres / stot;
+  t.corr = Root(t.r2);
+  if (terms == 2 && t.coefs[1] < 0) t.corr = -t.corr;
+  return t;
+}
+
+struct Row {
+  std::optional<double> coefs, corr, r2;
+  std::string error;
+};
+
+Row Score(const std::vector<long double>& coefs, std::optional<long double> corr,
+          std::optional<long double> r2, const Truth& t) {
+  Row row;
+  double worst = kMaxDigits;
+  for (std::size_t j = 0; j < t.coefs.size(); ++j)
+    worst = std::min(worst, Digits(coefs[j], mpf_class(t.coefs[j], kBits)));
+  row.coefs = worst;
+  if (corr) row.corr = Digits(*corr, t.corr);
+  if (r2) row.r2 = Digits(*r2, mpf_class(t.r2, kBits));
+  return row;
+}
+
+template <class F>
+Row Guard(F f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    Row r;
+    r.error = e.what();
+    return r;
+  }
+}
+
+std::string Cell(const std::optional<double>& v) {
+  if (!v) return "—";
+  char b[16];
+  std::snprintf(b, sizeof b, "%.1f", *v);
+  return b;
+}
+
+void Print(const char* what, const std::string& method, const Row& r) {
+  if (!r.error.empty())
+    std::printf("| %s | %s | error: %s | | |\n", what, method.c_str(), r.error.c_str());
+  else
+    std::printf("| %s | %s | %s | %s | %s |\n", what, method.c_str(), Cell(r.coefs).c_str(),
+                Cell(r.corr).c_str(), Cell(r.r2).c_str());
+}
+
+// Every method on one data set and number of terms, scored against `truth`.
+void Compare(const TFitDataSet& d, int terms, const Truth& truth, const char* label) {
+  Print(label, "PolyFit", Guard([&] {
+          std::array<Extended, 16> c{};
+          Extended corr = 0;
+          PolyFit(d.X, d.Y, c, corr, d.NumPoints, terms);
+          return Score({c.begin(), c.end()}, corr, std::nullopt, truth);
+        }));
+  Print(label, "PolynomialCurveFit", Guard([&] {
+          std::array<Extended, 16> c{};
+          Extended det = 0, corr = 0;
+          PolynomialCurveFit(d.X, d.Y, c, det, corr, d.NumPoints, terms);
+          return Score({c.begin(), c.end()}, corr, det, truth);
+        }));
+  Print(label, "GSL multifit (SVD, double)", Guard([&] {
+          peers::GslFit fit(d.X.data(), d.Y.data(), d.NumPoints, terms);
+          double chisq = 0;
+          const std::vector<double> c = fit.Solve(chisq);
+          double sy = 0, syy = 0;
+          for (int i = 0; i < d.NumPoints; ++i) sy += static_cast<double>(d.Y[i]), syy += static_cast<double>(d.Y[i]) * static_cast<double>(d.Y[i]);
+          const double r2 = 1 - chisq / (syy - sy * sy / d.NumPoints);
+          return Score({c.begin(), c.end()}, std::sqrt(r2) * (terms == 2 && c[1] < 0 ? -1 : 1), r2, truth);
+        }));
+  Print(label, "Eigen ColPivQR (long double)", Guard([&] {
+          const peers::MatrixL V = peers::Vandermonde(d.X.data(), d.NumPoints, terms);
+          const peers::VectorL y = Eigen::Map<const peers::VectorL>(d.Y.data(), d.NumPoints);
+          const peers::VectorL c = peers::EigenQR(V, y);
+          const long double sres = (V * c - y).squaredNorm();
+          const long double mean = y.mean();
+          const long double stot = (y.array() - mean).square().sum();
+          const long double r2 = 1 - sres / stot;
+          return Score({c.data(), c.data() + terms}, std::sqrt(r2) * (terms == 2 && c[1] < 0 ? -1 : 1), r2, truth);
+        }));
+}
+
+// The decimals of a data set: every stored value is the extended real nearest to a decimal
+// of at most 11 significant digits, which 15 significant digits give back exactly.
+std::vector<mpq_class> Decimals(const std::array<Extended, kMaxPoints>& v, int n) {
+  std::vector<mpq_class> out;
+  for (int i = 0; i < n; ++i) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.15Lg", v[i]);
+    out.push_back(Decimal(b));
+  }
+  return out;
+}
+
+// NIST's certified regression results for this 82-point, degree-10 problem (Statistical
+// Reference Datasets, linear regression, higher difficulty): B0 .. B10 and R².
+const char* const kCertified[] = {
+    "-1467.48961422980",      "-2772.17959193342",      "-2316.37108160893",
+    "-1127.97394098372",      "-354.478233703349",      "-75.1242017393757",
+    "-10.8753180355343",      "-1.06221498588947",      "-0.670191154593408E-01",
+    "-0.246781078275479E-02", "-0.402962525080404E-04"};
+const char* const kCertifiedR2 = "0.996727416185620";
+
+}  // namespace
+}  // namespace quillon::bench
+
+int main() {
+  using namespace quillon;
+  using namespace quillon::bench;
+  std::printf("| data | method | worst coef | corr. coef. | coef. of det. |\n|---|---|---:|---:|---:|\n");
+  const std::pair<int, int> cases[] = {{1, 3}, {2, 3}, {3, 4}};
+  std::vector<std::pair<int, int>> all(std::begin(cases), std::end(cases));
+  for (int terms = 2; terms <= 11; ++terms) all.emplace_back(10, terms);
+  for (const auto& [set, terms] : all) {
+    const TFitDataSet d = LoadDataSet(set);
+    const Truth t = ExactFit(Decimals(d.X, d.NumPoints), Decimals(d.Y, d.NumPoints), terms);
+    const std::string label = "set " + std::to_string(set) + ", " + std::to_string(terms) + " terms";
+    Compare(d, terms, t, label.c_str());
+  }
+
+  // Set 10 with 11 terms against the certified values.
+  Truth nist;
+  for (const char* c : kCertified) nist.coefs.push_back(Decimal(c));
+  nist.r2 = Decimal(kCertifiedR2);
+  nist.corr = Root(nist.r2);
+  Compare(LoadDataSet(10), 11, nist, "set 10, 11 terms, NIST certified");
+
+  // How well the certified values (15 digits) agree with the exact solution.
+  const TFitDataSet d = LoadDataSet(10);
+  const Truth exact = ExactFit(Decimals(d.X, d.NumPoints), Decimals(d.Y, d.NumPoints), 11);
+  double worst = kMaxDigits;
+  for (int j = 0; j < 11; ++j)
+    worst = std::min(worst, Digits(mpf_class(nist.coefs[j], kBits), mpf_class(exact.coefs[j], kBits)));
+  std::printf("\nNIST certified coefficients agree with the exact rational solution to %.1f digits;"
+              " R² to %.1f digits.\n",
+              worst, Digits(mpf_class(nist.r2, kBits), mpf_class(exact.r2, kBits)));
+  return 0;
+}
