@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the project's needs is missing.
-# Usage: scripts/deps.sh [app|test]   (default: app; test adds what the tests and benchmarks need)
+# Usage: scripts/deps.sh [app|test|fuzz]
+#   app: what the program needs; test: the tests and benchmarks too; fuzz: clang and libFuzzer.
 set -euo pipefail
 
 app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth)
 
+fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev cmake ninja-build)
+
 wanted=("${app[@]}")
 case "${1:-app}" in
   app) ;;
   test) wanted+=("${test[@]}") ;;
-  *) echo "usage: $0 [app|test]" >&2; exit 2 ;;
+  fuzz) wanted=("${fuzz[@]}") ;;
+  *) echo "usage: $0 [app|test|fuzz]" >&2; exit 2 ;;
 esac
 
 missing=()

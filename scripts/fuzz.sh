@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, ASan and UBSan and runs each for a bounded
+# time (FUZZ_SECONDS, default 60) from the committed seed corpus. Fails on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh fuzz
+seconds=${FUZZ_SECONDS:-60}
+cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build build/fuzz -j"$(nproc)"
+for target in build/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  work=build/fuzz/work/$name
+  rm -rf "$work" && mkdir -p "$work/corpus" "$work/findings"
+  cp fuzz/corpus/"$name"/* "$work/corpus/" 2>/dev/null || true
+  log=$work/log.txt
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+       -artifact_prefix="$work/findings/" "$work/corpus" >"$log" 2>&1; then
+    echo "FUZZ FINDING in $name:"; tail -40 "$log"; exit 1
+  fi
+  runs=$(grep -oE 'Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' || echo "?")
+  echo "$name: $runs executions in ${seconds}s, no findings"
+done
