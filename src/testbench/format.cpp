@@ -1,5 +1,6 @@
 #include "testbench/format.h"
 
+#include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -24,29 +25,112 @@ void AppendPadded(std::string& Out, std::string_view Text, int Width) {
   Out.append(Text);
 }
 
-// The value to 18 significant digits, d0.d1...d17 × 10^Exponent, correctly rounded to
-// nearest by the C library (glibc prints the exact binary value, then rounds).
-struct TDigits {
-  bool Negative = false;
-  char Digit[kSignificantDigits] = {};
-  int Exponent = 0;
-};
-
-TDigits Significant(Extended Value) {
+// The 18 digits as the C library prints them ("%.17Le" prints the exact binary value
+// correctly rounded): used for magnitudes outside the fast path.
+TDecimal18 LibraryDecimal18(Extended Value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*Le", kSignificantDigits - 1, Value);
-  TDigits d;
+  TDecimal18 d;
   d.Negative = text[0] == '-';
   // Digits, skipping the locale's decimal mark, up to the exponent.
   const char* p = text;
   int n = 0;
   for (; *p != 'e' && *p != '\0'; ++p)
-    if (*p >= '0' && *p <= '9' && n < kSignificantDigits) d.Digit[n++] = *p;
+    if (*p >= '0' && *p <= '9' && n < kSignificantDigits) d.Digits[n++] = *p;
   if (*p == 'e') d.Exponent = std::atoi(p + 1);
   return d;
 }
 
+__extension__ typedef unsigned __int128 U128;
+
+constexpr std::uint64_t kTen17 = 100000000000000000ULL;
+constexpr std::uint64_t kTen18 = 1000000000000000000ULL;
+
+constexpr std::array<U128, 39> kPowersOfTen = [] {
+  std::array<U128, 39> powers{};
+  U128 p = 1;
+  for (auto& power : powers) {
+    power = p;
+    p *= 10;
+  }
+  return powers;
+}();
+
+// Bits Shift .. Shift+63 of the 192-bit number Limbs (least significant limb first).
+std::uint64_t Bits64(const std::array<std::uint64_t, 4>& Limbs, int Shift) {
+  const int limb = Shift / 64, offset = Shift % 64;
+  if (offset == 0) return Limbs[static_cast<std::size_t>(limb)];
+  return (Limbs[static_cast<std::size_t>(limb)] >> offset) |
+         (Limbs[static_cast<std::size_t>(limb) + 1] << (64 - offset));
+}
+
+// True when any bit below bit Count of Limbs is set.
+bool AnyBitBelow(const std::array<std::uint64_t, 4>& Limbs, int Count) {
+  const int limb = Count / 64, offset = Count % 64;
+  for (int i = 0; i < limb; ++i)
+    if (Limbs[static_cast<std::size_t>(i)] != 0) return true;
+  return offset != 0 &&
+         (Limbs[static_cast<std::size_t>(limb)] & ((std::uint64_t{1} << offset) - 1)) != 0;
+}
+
+// m × 10^k / 2^s: its integer part and whether rounding to nearest, ties to even, goes up.
+// For m < 2^64, k <= 38 and 5 <= s <= 190; the integer part must fit 64 bits.
+struct TScaled {
+  std::uint64_t Floor;
+  bool Up;
+};
+
+TScaled Scaled(std::uint64_t m, int k, int s) {
+  const U128 power = kPowersOfTen[static_cast<std::size_t>(k)];
+  const U128 low = static_cast<U128>(m) * static_cast<std::uint64_t>(power);
+  const U128 high = static_cast<U128>(m) * static_cast<std::uint64_t>(power >> 64);
+  const U128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+  const std::array<std::uint64_t, 4> limbs = {
+      static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(middle),
+      static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64), 0};
+  const std::uint64_t q = Bits64(limbs, s);
+  const bool half = (Bits64(limbs, s - 1) & 1) != 0;
+  return {q, half && (AnyBitBelow(limbs, s - 1) || (q & 1) != 0)};
+}
+
 }  // namespace
+
+TDecimal18 ToDecimal18(Extended Value) {
+  // The 80-bit layout: a 64-bit significand with its integer bit, then sign and a 15-bit
+  // exponent biased by 16383. |Value| = m / 2^s.
+  unsigned char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &Value, sizeof bytes);
+  std::uint64_t m;
+  std::uint16_t signExponent;
+  std::memcpy(&m, bytes, 8);
+  std::memcpy(&signExponent, bytes + 8, 2);
+  const int biased = signExponent & 0x7fff;
+  const int s = 16383 + 63 - biased;
+  // Fast path: normal values with 10^-21 < |Value| < 2^59 (below 10^18). Scaled by
+  // 10^k (k <= 38) to 18 digits, the product fits 192 bits and the power of ten 128 bits.
+  if (biased == 0 || (m >> 63) == 0 || s < 5 || s > 190) return LibraryDecimal18(Value);
+  const int e2 = 63 - s;                   // 2^e2 <= |Value| < 2^(e2+1)
+  int exponent = (e2 * 78913) >> 18;       // floor(e2·log10 2): the exponent or one less
+  if (17 - exponent > 38) return LibraryDecimal18(Value);
+  TScaled scaled = Scaled(m, 17 - exponent, s);
+  if (scaled.Floor >= kTen18) {            // 19 digits: the exponent was one more
+    ++exponent;
+    scaled = Scaled(m, 17 - exponent, s);
+  }
+  std::uint64_t q = scaled.Floor + (scaled.Up ? 1 : 0);
+  if (q == kTen18) {                       // rounded up to the next power of ten
+    q = kTen17;
+    ++exponent;
+  }
+  TDecimal18 d;
+  d.Negative = (signExponent & 0x8000) != 0;
+  d.Exponent = exponent;
+  for (int i = kSignificantDigits - 1; i >= 0; --i) {
+    d.Digits[i] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  }
+  return d;
+}
 
 void AppendFixed(std::string& Out, Extended Value, int Width, int Decimals) {
   if (Decimals < 0 || Decimals > kMaxDecimals)
@@ -56,7 +140,7 @@ void AppendFixed(std::string& Out, Extended Value, int Width, int Decimals) {
     return;
   }
   const std::string_view mark = std::localeconv()->decimal_point;
-  const TDigits d = Significant(Value);
+  const TDecimal18 d = ToDecimal18(Value);
 
   // Largest finite magnitude has a 4-digit exponent; the fixed form has at most 19
   // integer digits (18 and a carry) and 60 decimals.
@@ -71,9 +155,9 @@ void AppendFixed(std::string& Out, Extended Value, int Width, int Decimals) {
     // 10^18 and more: the 18 digits are all integer digits, so no decimal is rounded
     // away; scientific form keeps the line readable.
     if (d.Negative) put('-');
-    put(d.Digit[0]);
+    put(d.Digits[0]);
     putMark();
-    for (int k = 1; k < kSignificantDigits; ++k) put(d.Digit[k]);
+    for (int k = 1; k < kSignificantDigits; ++k) put(d.Digits[k]);
     put('e');
     put('+');
     char exponent[8];
@@ -92,12 +176,12 @@ void AppendFixed(std::string& Out, Extended Value, int Width, int Decimals) {
   char* digits = fixed + 1;  // room for a carry out of the first digit
   for (int i = 0; i < count; ++i) {
     const int k = d.Exponent - (intDigits - 1 - i);
-    digits[i] = (k >= 0 && k < kSignificantDigits) ? d.Digit[k] : '0';
+    digits[i] = (k >= 0 && k < kSignificantDigits) ? d.Digits[k] : '0';
   }
   // Half away from zero on the decimal digits: the first dropped digit decides.
   const int next = d.Exponent + Decimals + 1;
   int first = 0;
-  if (next >= 0 && next < kSignificantDigits && d.Digit[next] >= '5') {
+  if (next >= 0 && next < kSignificantDigits && d.Digits[next] >= '5') {
     int i = count - 1;
     while (i >= 0 && digits[i] == '9') digits[i--] = '0';
     if (i >= 0) {

@@ -57,6 +57,16 @@ class TFormatArg {
 // Example: Format("%2d %7.2f", {3, 14.425L}) gives " 3   14.43".
 std::string Format(std::string_view Fmt, std::initializer_list<TFormatArg> Args);
 
+// A finite value taken to 18 significant decimal digits, rounded to nearest with ties to
+// even: |Value| = D0.D1...D17 × 10^Exponent with D0 non-zero, or 18 zeros and exponent 0
+// for a zero. Exact for every finite value; the same digits as the C library's "%.17Le".
+struct TDecimal18 {
+  bool Negative = false;
+  char Digits[18] = {};
+  int Exponent = 0;
+};
+TDecimal18 ToDecimal18(Extended Value);
+
 // Appends Value with Decimals decimals, right-aligned in Width characters (see the rules
 // above). Decimals from 0 to 60.
 void AppendFixed(std::string& Out, Extended Value, int Width, int Decimals);

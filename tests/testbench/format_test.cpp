@@ -120,6 +120,61 @@ TEST(FixedTest, AgreesWithSnprintfAwayFromRoundingBoundaries) {
   EXPECT_GT(compared, 2000);  // the filter leaves most of the grid
 }
 
+// The 18 digits are worked out with integer arithmetic for most magnitudes; they must be
+// the C library's digits for every value, ties included.
+std::string LibraryDigits(Extended value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17Le", value);
+  return text;
+}
+
+std::string Digits(Extended value) {
+  const TDecimal18 d = ToDecimal18(value);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%c.%.17se%+03d", d.Negative ? "-" : "", d.Digits[0],
+                d.Digits + 1, d.Exponent);
+  return text;
+}
+
+TEST(Decimal18Test, MatchesTheCLibraryOverTheWholeRange) {
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 300000; ++n) {
+    const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    // Mostly around the integer-arithmetic range (about 1e-40 to 1e20), some anywhere.
+    const int exponent = n % 10 == 0 ? static_cast<int>(random() % 32000) - 16000
+                                     : static_cast<int>(random() % 200) - 190;
+    Extended value = std::ldexp(static_cast<Extended>(significand), exponent);
+    if (n % 3 == 0) value = -value;
+    ASSERT_EQ(Digits(value), LibraryDigits(value)) << n;
+  }
+}
+
+TEST(Decimal18Test, MatchesTheCLibraryOnTiesAndPowersOfTen) {
+  // k·2^-20 with k·5^20 of exactly 19 digits ends in a 5 at the 19th digit: a tie.
+  for (std::uint64_t k = 10487; k < 104857; k += 2) {
+    const Extended value = std::ldexp(static_cast<Extended>(k), -20);
+    ASSERT_EQ(Digits(value), LibraryDigits(value)) << k;
+  }
+  // Ties among integers and halves near 10^17 and 10^18.
+  for (const Extended value : {123456789012345678.5L, 123456789012345677.5L,
+                               99999999999999999.5L, 576460752303423487.5L}) {
+    EXPECT_EQ(Digits(value), LibraryDigits(value));
+  }
+  // Powers of ten and their neighbours, where the exponent estimate is one off.
+  Extended power = 1e-30L;
+  for (int e = -30; e <= 30; ++e, power *= 10) {
+    for (const Extended value : {power, std::nextafter(power, 0.0L),
+                                 std::nextafter(power, 1e40L)}) {
+      EXPECT_EQ(Digits(value), LibraryDigits(value)) << e;
+    }
+  }
+  for (const Extended value : {0.0L, -0.0L, std::numeric_limits<Extended>::denorm_min(),
+                               std::numeric_limits<Extended>::min(),
+                               std::numeric_limits<Extended>::max()}) {
+    EXPECT_EQ(Digits(value), LibraryDigits(value));
+  }
+}
+
 struct IntCase {
   const char* name;
   std::int32_t value;
