@@ -1,0 +1,115 @@
+// Both fits against each other and against the exact rational least-squares solution on
+// a few hundred seeded random well-conditioned problems.
+#include <quillon/CurveFit.h>
+#include <quillon/CurveFitIvra.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exact_lsq.h"
+
+namespace quillon {
+namespace {
+
+constexpr Extended kEps = std::numeric_limits<Extended>::epsilon();
+
+// The 1-norm condition number of the normal matrix of X, from the inverse GaussJordan
+// leaves in place.
+Extended Condition(const std::vector<Extended>& X, std::int32_t terms) {
+  matrix Design(X.size(), std::vector<Extended>(terms));
+  for (std::size_t i = 0; i < X.size(); ++i) {
+    Design[i][0] = 1;
+    for (std::int32_t j = 1; j < terms; ++j) Design[i][j] = Design[i][j - 1] * X[i];
+  }
+  matrix Normal(terms, std::vector<Extended>(terms));
+  std::vector<Extended> rhs(terms), solution(terms), zeros(X.size());
+  BuildNormalEquations(Design, zeros, Normal, rhs, static_cast<std::int32_t>(X.size()), terms);
+  const matrix original = Normal;
+  bool singular = false;
+  GaussJordan(Normal, rhs, solution, terms, singular);
+  const auto norm1 = [terms](const matrix& m) {
+    Extended best = 0;
+    for (std::int32_t c = 0; c < terms; ++c) {
+      Extended s = 0;
+      for (std::int32_t r = 0; r < terms; ++r) s += std::fabs(m[r][c]);
+      best = std::max(best, s);
+    }
+    return best;
+  };
+  return norm1(original) * norm1(Normal);
+}
+
+// Largest coefficient error relative to the largest exact coefficient.
+Extended NormwiseError(const std::vector<Extended>& c, const std::vector<mpq_class>& exact) {
+  mpq_class worst = 0, scale = 0;
+  for (std::size_t j = 0; j < exact.size(); ++j) {
+    worst = std::max(worst, mpq_class(abs(exact::Exact(c[j]) - exact[j])));
+    scale = std::max(scale, mpq_class(abs(exact[j])));
+  }
+  return static_cast<Extended>(mpq_class(worst / scale).get_d());
+}
+
+std::string Describe(const std::vector<Extended>& X, const std::vector<Extended>& Y, int terms) {
+  std::string s = "terms " + std::to_string(terms) + ", points (x, y):";
+  char b[96];
+  for (std::size_t i = 0; i < X.size(); ++i) {
+    std::snprintf(b, sizeof b, " (%.21Lg, %.21Lg)", X[i], Y[i]);
+    s += b;
+  }
+  return s;
+}
+
+TEST(Differential, BothFitsAgreeWithExactLeastSquaresWithinTheConditionBound) {
+  // Error bound for the normal equations solved in extended precision: about cond · eps,
+  // with a growth factor for the size of the problem; elimination without pivoting on
+  // power sums is not backward stable, so it gets a larger one.
+  constexpr Extended kGaussJordanFactor = 64, kPowerSumFactor = 4096;
+  std::mt19937_64 rng(20261215);
+  int compared = 0;
+  Extended worstRatio[2] = {0, 0};
+  for (int trial = 0; trial < 300; ++trial) {
+    const int points = 3 + static_cast<int>(rng() % 48);
+    const int terms = 2 + static_cast<int>(rng() % std::min(7, points - 1));
+    // X spread over an interval of width 2 around a random centre in [-2, 2]; exact
+    // decimals with 6 places, so the rational problem is the one the fits see.
+    const long centre = static_cast<long>(rng() % 400001) - 200000;
+    std::vector<Extended> X(points), Y(points);
+    std::vector<mpq_class> xq(points), yq(points);
+    for (int i = 0; i < points; ++i) {
+      const long xi = centre + static_cast<long>(rng() % 200001) - 100000;   // 1e-5 units
+      const long yi = static_cast<long>(rng() % 2000001) - 1000000;          // 1e-4 units
+      xq[i] = mpq_class(xi, 100000);
+      yq[i] = mpq_class(yi, 10000);
+      X[i] = static_cast<Extended>(xi) / 100000;
+      Y[i] = static_cast<Extended>(yi) / 10000;
+    }
+    // Rounding the decimals to extended perturbs the data by eps; the bound covers it.
+    const exact::Truth truth = exact::ExactFit(xq, yq, terms);
+    const Extended cond = Condition(X, terms);
+    if (cond * kEps > 1e-6L) continue;  // only well-conditioned problems are compared here
+    std::vector<Extended> a(16), b(16);
+    Extended corr = 0, det = 0, corr2 = 0;
+    PolyFit(X, Y, a, corr, points, terms);
+    PolynomialCurveFit(X, Y, b, det, corr2, points, terms);
+    const Extended errA = NormwiseError(a, truth.coefs), errB = NormwiseError(b, truth.coefs);
+    const Extended bound = cond * kEps;
+    worstRatio[0] = std::max(worstRatio[0], errA / bound);
+    worstRatio[1] = std::max(worstRatio[1], errB / bound);
+    EXPECT_LE(errA, kGaussJordanFactor * bound) << "PolyFit, " << Describe(X, Y, terms);
+    EXPECT_LE(errB, kPowerSumFactor * bound) << "PolynomialCurveFit, " << Describe(X, Y, terms);
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+  RecordProperty("cases_compared", compared);
+  std::printf("compared %d cases; worst error / (cond * eps): PolyFit %.3Lg, PolynomialCurveFit %.3Lg\n",
+              compared, worstRatio[0], worstRatio[1]);
+}
+
+}  // namespace
+}  // namespace quillon
