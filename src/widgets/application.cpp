@@ -1,0 +1,100 @@
+#include "widgets/application.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+namespace quillon::widgets {
+
+TApplication Application;
+
+QString ErrorBoxMessage(const QString& Message) {
+  if (!Message.isEmpty() && Message.back() > u'.') return Message + u'.';
+  return Message;
+}
+
+QString TitleFromFileName(const QString& FileName) {
+  const QString name = FileName.section(u'.', 0, 0);
+  return name.left(1) + name.mid(1).toLower();
+}
+
+namespace {
+
+QString MessageOf(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown exception");
+  }
+}
+
+void ShowMessageBox(const QString& Caption, const QString& Message) {
+  QMessageBox box(QMessageBox::Critical, Caption, Message, QMessageBox::Ok,
+                  QApplication::activeWindow());
+  box.exec();
+}
+
+}  // namespace
+
+void HandleEventException(std::exception_ptr Error) noexcept {
+  Application.HandleException(std::move(Error));
+}
+
+void TApplication::Initialize() {
+  if (QFile::exists(QStringLiteral(":/MAINICON")))
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+  QFile version(QStringLiteral(":/VERSIONINFO"));
+  if (version.open(QIODevice::ReadOnly))
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());
+}
+
+int TApplication::Run() {
+  if (mainForm_ != nullptr) mainForm_->show();
+  return QApplication::exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::exit(0); }
+
+QString TApplication::Title() const {
+  return TitleFromFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+void TApplication::HandleException(std::exception_ptr Error) noexcept {
+  try {
+    const QString message = ErrorBoxMessage(MessageOf(Error));
+    if (errorBox_)
+      errorBox_(Title(), message);
+    else
+      ShowMessageBox(Title(), message);
+  } catch (...) {
+    // The box itself failed (out of memory, say): nothing is left to tell the user with.
+  }
+}
+
+TApplication::TErrorBox TApplication::SetErrorBox(TErrorBox Box) {
+  std::swap(errorBox_, Box);
+  return Box;
+}
+
+void TApplication::DestroyForms() {
+  mainForm_ = nullptr;
+  forms_.clear();
+}
+
+TToolkit::TToolkit(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TToolkit::~TToolkit() { Application.DestroyForms(); }
+
+bool TToolkit::notify(QObject* Receiver, QEvent* Event) {
+  try {
+    return QApplication::notify(Receiver, Event);
+  } catch (...) {
+    Application.HandleException(std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace quillon::widgets

@@ -1,0 +1,97 @@
+#include "widgets/controls.h"
+
+#include <QFontMetrics>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace quillon::widgets {
+
+void TMemoLines::Clear() {
+  if (updates_ > 0) {
+    cursor_.select(QTextCursor::Document);
+    cursor_.removeSelectedText();
+  } else {
+    memo_.clear();
+  }
+  count_ = 0;
+}
+
+void TMemoLines::Add(const QString& Line) {
+  // A cursor of its own: the memo's caret and view stay where they are.
+  QTextCursor end = updates_ > 0 ? cursor_ : QTextCursor(memo_.document());
+  end.movePosition(QTextCursor::End);
+  if (count_ > 0) end.insertBlock();
+  end.insertText(Line);
+  ++count_;
+}
+
+void TMemoLines::BeginUpdate() {
+  if (updates_++ == 0) {
+    cursor_ = QTextCursor(memo_.document());
+    cursor_.beginEditBlock();
+  }
+}
+
+void TMemoLines::EndUpdate() {
+  if (updates_ > 0 && --updates_ == 0) {
+    cursor_.endEditBlock();
+    cursor_ = QTextCursor();
+  }
+}
+
+QStringList TMemoLines::Strings() const {
+  QStringList lines;
+  if (count_ == 0) return lines;
+  for (QTextBlock block = memo_.document()->begin(); block.isValid(); block = block.next())
+    lines.append(block.text());
+  return lines;
+}
+
+TMemo::TMemo(QWidget* Parent) : QPlainTextEdit(Parent) {
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setTabChangesFocus(true);
+  setUndoRedoEnabled(false);  // the program's changes would pile up in the undo stack
+}
+
+void TMemo::SetReadOnly(bool ReadOnly) {
+  setReadOnly(ReadOnly);
+  // Read-only, the caret still moves with the keyboard, so that the user can reach the
+  // lines below the box's bottom edge.
+  if (ReadOnly) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+TButton::TButton(QWidget* Parent) : QPushButton(Parent) {
+  connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick, static_cast<TObject&>(*this)); });
+}
+
+TLabel::TLabel(QWidget* Parent) : QLabel(Parent) {
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TLabel::SetBounds(int Left, int Top, int Width, int Height) {
+  minWidth_ = Width;
+  setGeometry(Left, Top, Width, Height);
+  FitText();
+}
+
+void TLabel::SetCaption(const QString& Caption) {
+  setText(Caption);
+  FitText();
+}
+
+void TLabel::changeEvent(QEvent* Event) {
+  QLabel::changeEvent(Event);
+  if (Event->type() == QEvent::FontChange) FitText();
+}
+
+void TLabel::FitText() {
+  const int textWidth = fontMetrics().horizontalAdvance(text()) + 2 * margin();
+  resize(std::max(minWidth_, textWidth), height());
+}
+
+}  // namespace quillon::widgets

@@ -1,0 +1,101 @@
+// The plain controls of the toolkit layer: TMemo, TButton, TEdit and TLabel.
+//
+// Each control is created with its parent window, which owns it, and placed with SetBounds
+// in pixels of the parent's client area; it keeps that place when the window is resized.
+#pragma once
+
+#include "widgets/events.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTextCursor>
+
+namespace quillon::widgets {
+
+class TMemo;
+
+// The lines of a memo: an ordered list of text lines that is cleared and appended to.
+// Appending leaves the view where it is: a long text runs past the box's bottom edge.
+// Between BeginUpdate and EndUpdate the changes are gathered and laid out once, at EndUpdate
+// (TMemoLines::TUpdate does both): filling a memo line by line is ten times slower.
+class TMemoLines {
+ public:
+  explicit TMemoLines(TMemo& Memo) : memo_(Memo) {}
+  TMemoLines(const TMemoLines&) = delete;
+  TMemoLines& operator=(const TMemoLines&) = delete;
+
+  void Clear();
+  void Add(const QString& Line);
+  int Count() const { return count_; }
+  QStringList Strings() const;  // the lines, in order
+
+  void BeginUpdate();
+  void EndUpdate();
+
+  // BeginUpdate for the life of the object.
+  class TUpdate {
+   public:
+    explicit TUpdate(TMemoLines& Lines) : lines_(Lines) { lines_.BeginUpdate(); }
+    ~TUpdate() { lines_.EndUpdate(); }
+    TUpdate(const TUpdate&) = delete;
+    TUpdate& operator=(const TUpdate&) = delete;
+
+   private:
+    TMemoLines& lines_;
+  };
+
+ private:
+  TMemo& memo_;
+  int count_ = 0;
+  int updates_ = 0;
+  QTextCursor cursor_;  // the gathering cursor while updating
+};
+
+// A multi-line text box without scroll bars, whose long lines wrap. Read-only, the user
+// can still move the caret, select and copy.
+class TMemo : public QPlainTextEdit {
+ public:
+  explicit TMemo(QWidget* Parent);
+  void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
+  void SetReadOnly(bool ReadOnly);
+
+  TMemoLines Lines{*this};
+};
+
+// A push button; OnClick is raised when it is clicked.
+class TButton : public QPushButton {
+ public:
+  explicit TButton(QWidget* Parent);
+  void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
+
+  TNotifyEvent OnClick;
+};
+
+// A single-line edit.
+class TEdit : public QLineEdit {
+ public:
+  explicit TEdit(QWidget* Parent) : QLineEdit(Parent) {}
+  void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
+};
+
+// A label whose text is centred vertically. Its width follows its text (the laid-out width
+// is a minimum), so that a wider fallback font never cuts the text off.
+class TLabel : public QLabel {
+ public:
+  explicit TLabel(QWidget* Parent);
+  void SetBounds(int Left, int Top, int Width, int Height);
+  void SetCaption(const QString& Caption);
+
+ protected:
+  void changeEvent(QEvent* Event) override;
+
+ private:
+  void FitText();
+  int minWidth_ = 0;
+};
+
+}  // namespace quillon::widgets

@@ -1,0 +1,63 @@
+// TSpinEdit: an integer box with arrow buttons, whose text is what the program reads.
+#pragma once
+
+#include "widgets/events.h"
+
+#include <QAbstractSpinBox>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+namespace quillon::widgets {
+
+// The integer that Text holds: an optional sign and decimal digits within the 32-bit
+// signed range ("12", "-0", "+7"); nothing for any other text ("", "-", "+", "1-2",
+// "99999999999").
+std::optional<std::int32_t> ParseInteger(QStringView Text);
+
+// Unlike QSpinBox, the value is the text: any typed integer reaches the program, in range
+// or not, and only leaving the box brings it into range.
+//  - Value() is the text read as an integer; a text that holds none counts as MinValue.
+//  - The keyboard gives only digits and signs; letters are refused.
+//  - Every change of the text, typed or stepped, raises OnChange.
+//  - The arrow buttons and the Up and Down keys step the value by 1 and hold it within
+//    MinValue to MaxValue, rewriting the text.
+//  - When the box loses the focus to another control (not when its window is deactivated,
+//    as by a message box opening), a value outside the range is brought into it by
+//    rewriting the text; a text that holds no integer is left unchanged.
+class TSpinEdit : public QAbstractSpinBox {
+ public:
+  explicit TSpinEdit(QWidget* Parent);
+  void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
+
+  void SetRange(std::int32_t MinValue, std::int32_t MaxValue);
+  std::int32_t MinValue() const { return minValue_; }
+  std::int32_t MaxValue() const { return maxValue_; }
+
+  std::int32_t Value() const;
+  void SetValue(std::int32_t NewValue);  // the text becomes NewValue brought into range
+
+  QString Text() const;
+  void SetText(const QString& NewText);
+
+  TNotifyEvent OnChange;
+
+  void stepBy(int Steps) override;
+  QValidator::State validate(QString& Input, int& Pos) const override;
+  void fixup(QString& Input) const override;
+
+ protected:
+  StepEnabled stepEnabled() const override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+
+ private:
+  std::int32_t Clamp(std::int64_t Value) const;
+
+  std::int32_t minValue_ = 0;
+  std::int32_t maxValue_ = 100;
+};
+
+}  // namespace quillon::widgets
