@@ -1,0 +1,128 @@
+#include "testbench/main_window.h"
+
+#include "testbench/data_sets.h"
+#include "testbench/fit_report.h"
+
+#include <QFont>
+#include <QFontInfo>
+#include <QFontDatabase>
+
+#include <string>
+
+namespace quillon {
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+// The report box as the list of lines a report is written to. The box lays out the lines
+// once, when the report is complete or has failed.
+class TMemoReportLines final : public TLines {
+ public:
+  explicit TMemoReportLines(widgets::TMemo& Memo) : memo_(Memo), update_(Memo.Lines) {}
+  void Clear() override { memo_.Lines.Clear(); }
+  void Add(const std::string& Line) override { memo_.Lines.Add(QString::fromStdString(Line)); }
+
+ private:
+  widgets::TMemo& memo_;
+  widgets::TMemoLines::TUpdate update_;
+};
+
+// Sizes in pixels, for 96 pixels per inch (8 and 9 points).
+QFont WindowFont() {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+// "Courier New", or the system's fixed-pitch font where no font stands in for it: the
+// report's columns line up only in a fixed-pitch font.
+QFont ReportFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(12);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+  }
+  return font;
+}
+
+}  // namespace
+
+TFormMain::TFormMain() {
+  setWindowTitle(QStringLiteral("Quillon v" QUILLON_PRODUCT_VERSION));
+  SetBounds(243, 104, 385, 464);
+  setFont(WindowFont());
+
+  MemoResults.SetBounds(16, 16, 345, 377);
+  MemoResults.setFont(ReportFont());
+  MemoResults.SetReadOnly(true);
+  MemoResults.Lines.Add(QStringLiteral("Memo1"));
+
+  btnClose.SetBounds(286, 404, 73, 20);
+  btnClose.setText(QStringLiteral("Close"));
+
+  eNumTerms.SetBounds(218, 404, 19, 21);
+  eNumTerms.setReadOnly(true);
+
+  udNumTerms.SetBounds(237, 404, 15, 21);
+  udNumTerms.SetRange(2, 15);
+  udNumTerms.SetAssociate(eNumTerms);
+  udNumTerms.SetPosition(3);
+
+  seTestNo.SetBounds(142, 403, 33, 22);
+  seTestNo.SetRange(1, 2);
+  seTestNo.SetValue(1);
+
+  seDataSet.SetBounds(64, 403, 35, 22);
+  seDataSet.SetRange(1, 10);
+  seDataSet.SetValue(1);
+
+  lblDataSet.SetBounds(17, 408, 42, 13);
+  lblDataSet.SetCaption(QStringLiteral("Data Set"));
+  lblTestNo.SetBounds(105, 408, 31, 13);
+  lblTestNo.SetCaption(QStringLiteral("Test #"));
+  lblNumTerms.SetBounds(182, 408, 29, 13);
+  lblNumTerms.SetCaption(QStringLiteral("Terms"));
+
+  // Tab order: the report box, Close, the number of terms, the test, the data set. The
+  // up-down arrows are no tab stop.
+  setTabOrder(&MemoResults, &btnClose);
+  setTabOrder(&btnClose, &eNumTerms);
+  setTabOrder(&eNumTerms, &seTestNo);
+  setTabOrder(&seTestNo, &seDataSet);
+
+  // Events last, so that setting up the controls runs nothing.
+  OnShow = [this](widgets::TObject& Sender) { FormShow(Sender); };
+  btnClose.OnClick = [this](widgets::TObject& Sender) { btnCloseClick(Sender); };
+  seDataSet.OnChange = [this](widgets::TObject& Sender) { seDataSetChange(Sender); };
+  seTestNo.OnChange = [this](widgets::TObject& Sender) { seTestNoChange(Sender); };
+  udNumTerms.OnClick = [this](widgets::TObject& Sender, widgets::TUpDownButton Button) {
+    udNumTermsClick(Sender, Button);
+  };
+}
+
+void TFormMain::btnCloseClick(widgets::TObject& /*Sender*/) { Close(); }
+
+void TFormMain::FormShow(widgets::TObject& /*Sender*/) { RunFitTest(udNumTerms.Position()); }
+
+void TFormMain::seDataSetChange(widgets::TObject& /*Sender*/) {
+  RunFitTest(udNumTerms.Position());
+}
+
+void TFormMain::seTestNoChange(widgets::TObject& /*Sender*/) { RunFitTest(udNumTerms.Position()); }
+
+void TFormMain::udNumTermsClick(widgets::TObject& /*Sender*/, widgets::TUpDownButton /*Button*/) {
+  RunFitTest(udNumTerms.Position());
+}
+
+void TFormMain::RunFitTest(std::int32_t NumTerms) {
+  const TFitDataSet dataSet = LoadDataSet(seDataSet.Value());
+  const std::int32_t testNo = seTestNo.Value();
+  TMemoReportLines lines(MemoResults);
+  WriteFitReport(dataSet, testNo, NumTerms, lines);
+}
+
+}  // namespace quillon
