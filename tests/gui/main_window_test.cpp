@@ -1,0 +1,550 @@
+// The test bench's window on real widgets: start-up, the selectors, the error box, the
+// layout, bad input and held keys.
+#include "gui_test_main.h"
+#include "testbench/data_sets.h"
+#include "testbench/fit_report.h"
+#include "testbench/main_window.h"
+#include "widgets/application.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+using quillon::FormMain;
+using quillon::TFormMain;
+using namespace quillon::widgets;
+
+namespace {
+
+// Data set 1, test 1, 3 terms.
+const QStringList kStartupReport{
+    "Data Set: Morvel Data, Fit Test# 1",
+    " I       X       Y   Ycalc  residual",
+    " 0    1.00    2.07    1.68  -0.38958",
+    " 1    2.00    8.60    9.02   0.42161",
+    " 2    3.00   14.42   14.20  -0.22312",
+    " 3    4.00   15.80   17.21   1.40624",
+    " 4    5.00   18.92   18.05  -0.87030",
+    " 5    6.00   17.96   16.73  -1.23276",
+    " 6    7.00   12.98   13.24   0.25888",
+    " 7    8.00    6.45    7.58   1.13461",
+    " 8    9.00    0.27   -0.24  -0.50558",
+    "",
+    "Coefficients",
+    "    -7.826667   X^0",
+    "    10.590045   X^1",
+    "    -1.082955   X^2",
+    " 0.9915471648   correlation coefficient",
+};
+
+const QString kSingular = QStringLiteral("Error in GaussJordan: matrix is singular.");
+
+// What a run shows: the report box's lines and the error box's message, if any.
+struct TOutcome {
+  QStringList Lines;
+  QString Error;
+  bool operator==(const TOutcome&) const = default;
+};
+
+char* toString(const TOutcome& Outcome) {
+  return QTest::toString(Outcome.Lines.join(u'\n') + QStringLiteral("\n[error] ") + Outcome.Error);
+}
+
+// The outcome of the same run without a window: the headless report.
+TOutcome HeadlessOutcome(std::int32_t DataSetNo, std::int32_t TestNo, std::int32_t NumTerms) {
+  quillon::TStringLines lines;
+  TOutcome outcome;
+  try {
+    quillon::WriteFitReport(quillon::LoadDataSet(DataSetNo), TestNo, NumTerms, lines);
+  } catch (const std::exception& e) {
+    outcome.Error = ErrorBoxMessage(QString::fromUtf8(e.what()));
+  }
+  for (const std::string& line : lines.lines) outcome.Lines.append(QString::fromStdString(line));
+  return outcome;
+}
+
+// Records what the error box would show instead of blocking, for the life of the object.
+class TErrorRecorder {
+ public:
+  TErrorRecorder()
+      : previous_(Application.SetErrorBox([this](const QString& Caption, const QString& Message) {
+          captions.append(Caption);
+          messages.append(Message);
+        })) {}
+  ~TErrorRecorder() { Application.SetErrorBox(std::move(previous_)); }
+  TErrorRecorder(const TErrorRecorder&) = delete;
+  TErrorRecorder& operator=(const TErrorRecorder&) = delete;
+
+  QStringList captions;
+  QStringList messages;
+
+ private:
+  TApplication::TErrorBox previous_;
+};
+
+double Median(std::vector<double> Values) {
+  if (Values.empty()) return 0;
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TFormMain> form;
+  std::unique_ptr<TErrorRecorder> recorder;
+
+  // The window's report and the last error the box showed since the last call.
+  TOutcome Shown() {
+    TOutcome outcome{form->MemoResults.Lines.Strings(), recorder->messages.value(recorder->messages.size() - 1)};
+    recorder->messages.clear();
+    return outcome;
+  }
+
+  // The headless outcome for the window's current selection, as the spin edits count it.
+  TOutcome ExpectedForSelection() {
+    return HeadlessOutcome(form->seDataSet.Value(), form->seTestNo.Value(), form->udNumTerms.Position());
+  }
+
+  // Types Text over the whole content of a spin edit; an empty text deletes it.
+  static void Type(TSpinEdit& Spin, const QString& Text) {
+    Spin.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&Spin, Qt::Key_A, Qt::ControlModifier);
+    if (Text.isEmpty())
+      QTest::keyClick(&Spin, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(&Spin, Text);
+  }
+
+  // Leaves the focused control with the Tab key.
+  static void Leave() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+
+  // Marks the report box, so that a run that should not happen shows.
+  void MarkReport() {
+    form->MemoResults.Lines.Clear();
+    form->MemoResults.Lines.Add(QStringLiteral("untouched"));
+  }
+
+  void SetNumTerms(int NumTerms) {
+    while (form->udNumTerms.Position() < NumTerms) form->udNumTerms.Click(TUpDownButton::Up);
+    while (form->udNumTerms.Position() > NumTerms) form->udNumTerms.Click(TUpDownButton::Down);
+  }
+
+ private slots:
+  void init() {
+    recorder = std::make_unique<TErrorRecorder>();
+    form = std::make_unique<TFormMain>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+  }
+  void cleanup() {
+    form.reset();
+    recorder.reset();
+  }
+
+  // The four start-up steps through the real Application: the first paint of the report
+  // box already shows the start-up report, never "Memo1"; Close ends the message loop.
+  void startupShowsReportAtFirstPaintAndCloseEndsProgram() {
+    form.reset();
+    Application.Initialize();
+    Application.CreateForm(FormMain);
+    QCOMPARE(Application.MainForm(), FormMain);
+    QCOMPARE(FormMain->MemoResults.Lines.Strings(), QStringList{"Memo1"});
+
+    QStringList atFirstPaint;
+    class TPaintSpy : public QObject {
+     public:
+      TPaintSpy(TFormMain& Form, QStringList& Seen) : form_(Form), seen_(Seen) {}
+     protected:
+      bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint && seen_.isEmpty()) seen_ = form_.MemoResults.Lines.Strings();
+        return false;
+      }
+     private:
+      TFormMain& form_;
+      QStringList& seen_;
+    } spy(*FormMain, atFirstPaint);
+    FormMain->MemoResults.viewport()->installEventFilter(&spy);
+
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (!atFirstPaint.isEmpty()) QTest::mouseClick(&FormMain->btnClose, Qt::LeftButton);
+    });
+    closer.start(10);
+    const int exitCode = Application.Run();
+    closer.stop();
+
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(atFirstPaint, kStartupReport);
+    QVERIFY(!FormMain->isVisible());
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(QUILLON_FILE_VERSION));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+    Application.DestroyForms();
+  }
+
+  void showRunsStartupReport() {
+    QCOMPARE(Shown(), (TOutcome{kStartupReport, {}}));
+  }
+
+  // Each change of a selector reruns the report; leaving a spin edit brings it into range
+  // with one more run.
+  void typedSelectionsAndLeaving_data() {
+    QTest::addColumn<bool>("dataSetBox");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("reportWhileTyped");
+    QTest::addColumn<QString>("textAfterLeaving");
+    QTest::addColumn<int>("dataSetAfterLeaving");
+    QTest::addColumn<int>("testAfterLeaving");
+    QTest::newRow("data set 12 selects none, leaving sets 10")
+        << true << "12" << QStringList{"Too few sample points (0)", "for requested terms   (3)"}
+        << "10" << 10 << 1;
+    QTest::newRow("empty data set box counts as 1 and stays empty")
+        << true << "" << kStartupReport << "" << 1 << 1;
+    QTest::newRow("test 3 runs no fit, leaving sets 2")
+        << false << "3" << HeadlessOutcome(1, 3, 3).Lines << "2" << 1 << 2;
+  }
+  void typedSelectionsAndLeaving() {
+    QFETCH(bool, dataSetBox);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, reportWhileTyped);
+    QFETCH(QString, textAfterLeaving);
+    QFETCH(int, dataSetAfterLeaving);
+    QFETCH(int, testAfterLeaving);
+    TSpinEdit& box = dataSetBox ? form->seDataSet : form->seTestNo;
+    Type(box, typed);
+    QCOMPARE(Shown(), (TOutcome{reportWhileTyped, {}}));
+    if (typed == QStringLiteral("3")) QCOMPARE(reportWhileTyped.value(0), QStringLiteral("Data Set: Morvel Data, Fit Test# 3"));
+    MarkReport();
+    Leave();
+    QCOMPARE(box.Text(), textAfterLeaving);
+    QCOMPARE(Shown(), textAfterLeaving == typed
+                          ? (TOutcome{{"untouched"}, {}})  // nothing rewritten, no run
+                          : HeadlessOutcome(dataSetAfterLeaving, testAfterLeaving, 3));
+  }
+
+  void upDownRunsOnEveryStepAndNotAtItsEnds() {
+    form->eNumTerms.setFocus(Qt::TabFocusReason);
+    for (int terms = 4; terms <= 15; ++terms) {
+      QTest::keyClick(&form->eNumTerms, Qt::Key_Up);
+      QCOMPARE(form->eNumTerms.text(), QString::number(terms));
+      QCOMPARE(Shown(), HeadlessOutcome(1, 1, terms));
+    }
+    MarkReport();
+    QTest::keyClick(&form->eNumTerms, Qt::Key_Up);
+    QTest::mouseClick(form->udNumTerms.childAt(7, 3), Qt::LeftButton);
+    QCOMPARE(form->udNumTerms.Position(), 15);
+    QCOMPARE(Shown(), (TOutcome{{"untouched"}, {}}));
+
+    SetNumTerms(3);
+    form->eNumTerms.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->eNumTerms, Qt::Key_Down);
+    QCOMPARE(Shown(), HeadlessOutcome(1, 1, 2));
+    MarkReport();
+    QTest::keyClick(&form->eNumTerms, Qt::Key_Down);
+    QTest::mouseClick(form->udNumTerms.childAt(7, 17), Qt::LeftButton);
+    QCOMPARE(form->eNumTerms.text(), QStringLiteral("2"));
+    QCOMPARE(Shown(), (TOutcome{{"untouched"}, {}}));
+  }
+
+  // Set 8 (every X = 2) with test 1 and 2 terms: the solver finds the system singular.
+  void failedFitShowsErrorAndEmptiesReportThenNextChangeRuns() {
+    SetNumTerms(2);
+    Type(form->seDataSet, QStringLiteral("8"));
+    QCOMPARE(recorder->captions, QStringList{Application.Title()});
+    QCOMPARE(Shown(), (TOutcome{{}, kSingular}));
+    QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
+    QVERIFY(form->isVisible());
+    Type(form->seTestNo, QStringLiteral("2"));
+    QCOMPARE(Shown(), HeadlessOutcome(8, 2, 2));
+    QCOMPARE(Shown().Lines.value(0), QStringLiteral("Data Set: Identical X-values, Fit Test# 2"));
+  }
+
+  // The real message box, driven by a timer: error icon, one OK button, the application's
+  // title as caption, the message with its full stop. Closing it leaves the selection as it
+  // was and the report box empty.
+  void failedFitShowsRealMessageBox() {
+    Application.SetErrorBox({});
+    SetNumTerms(2);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QString caption, text;
+    int boxes = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      ++boxes;
+      icon = box->icon();
+      buttons = box->standardButtons();
+      caption = box->windowTitle();
+      text = box->text();
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watcher.start(20);
+    Type(form->seDataSet, QStringLiteral("8"));  // returns once the box is closed
+    watcher.stop();
+    QCOMPARE(boxes, 1);
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(caption, Application.Title());
+    QCOMPARE(text, kSingular);
+    QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
+    QCOMPARE(form->MemoResults.Lines.Strings(), QStringList{});
+    QTest::qWait(100);  // whatever the closing box set off has been handled: no run
+    QCOMPARE(form->MemoResults.Lines.Strings(), QStringList{});
+    QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
+  }
+
+  void windowCaptionAndGeometry() {
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quillon v1.0"));
+    QCOMPARE(form->frameGeometry(), QRect(243, 104, 385, 464));
+  }
+
+  void controlGeometry_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("bounds");
+    QTest::newRow("MemoResults") << "MemoResults" << QRect(16, 16, 345, 377);
+    QTest::newRow("btnClose") << "btnClose" << QRect(286, 404, 73, 20);
+    QTest::newRow("udNumTerms") << "udNumTerms" << QRect(237, 404, 15, 21);
+    QTest::newRow("eNumTerms") << "eNumTerms" << QRect(218, 404, 19, 21);
+    QTest::newRow("seTestNo") << "seTestNo" << QRect(142, 403, 33, 22);
+    QTest::newRow("seDataSet") << "seDataSet" << QRect(64, 403, 35, 22);
+    QTest::newRow("lblDataSet") << "lblDataSet" << QRect(17, 408, 42, 13);
+    QTest::newRow("lblTestNo") << "lblTestNo" << QRect(105, 408, 31, 13);
+    QTest::newRow("lblNumTerms") << "lblNumTerms" << QRect(182, 408, 29, 13);
+  }
+  void controlGeometry() {
+    QFETCH(QString, control);
+    QFETCH(QRect, bounds);
+    const std::map<QString, QWidget*> controls{
+        {"MemoResults", &form->MemoResults}, {"btnClose", &form->btnClose},
+        {"udNumTerms", &form->udNumTerms},   {"eNumTerms", &form->eNumTerms},
+        {"seTestNo", &form->seTestNo},       {"seDataSet", &form->seDataSet},
+        {"lblDataSet", &form->lblDataSet},   {"lblTestNo", &form->lblTestNo},
+        {"lblNumTerms", &form->lblNumTerms}};
+    QWidget* widget = controls.at(control);
+    if (control.startsWith(u"lbl")) {
+      // A label's width follows its text in the font at hand; the laid-out width is its least.
+      QCOMPARE(widget->pos(), bounds.topLeft());
+      QCOMPARE(widget->height(), bounds.height());
+      QVERIFY(widget->width() >= bounds.width());
+    } else {
+      QCOMPARE(widget->geometry(), bounds);
+    }
+    form->resize(600, 600);
+    QCOMPARE(widget->pos(), bounds.topLeft());
+  }
+
+  void controlTextsAndSettings() {
+    QCOMPARE(form->btnClose.text(), QStringLiteral("Close"));
+    QCOMPARE(form->lblDataSet.text(), QStringLiteral("Data Set"));
+    QCOMPARE(form->lblTestNo.text(), QStringLiteral("Test #"));
+    QCOMPARE(form->lblNumTerms.text(), QStringLiteral("Terms"));
+    QVERIFY(form->lblDataSet.alignment() & Qt::AlignVCenter);
+    QVERIFY(form->eNumTerms.isReadOnly());
+    QCOMPARE(form->eNumTerms.text(), QStringLiteral("3"));
+    QCOMPARE(form->udNumTerms.Min(), 2);
+    QCOMPARE(form->udNumTerms.Max(), 15);
+    QCOMPARE(form->seDataSet.MinValue(), 1);
+    QCOMPARE(form->seDataSet.MaxValue(), 10);
+    QCOMPARE(form->seTestNo.MinValue(), 1);
+    QCOMPARE(form->seTestNo.MaxValue(), 2);
+    QCOMPARE(form->seDataSet.Text(), QStringLiteral("1"));
+    QCOMPARE(form->seTestNo.Text(), QStringLiteral("1"));
+
+    const TMemo& memo = form->MemoResults;
+    QVERIFY(memo.isReadOnly());
+    QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(memo.font().pixelSize(), 12);
+    QVERIFY(QFontInfo(memo.font()).fixedPitch());
+    QCOMPARE(form->font().pixelSize(), 11);
+  }
+
+  // Tab visits the report box, Close, the number of terms, the test and the data set, and
+  // never the up-down arrows.
+  void tabOrder() {
+    form->MemoResults.setFocus(Qt::OtherFocusReason);
+    const std::vector<QWidget*> expected{&form->btnClose, &form->eNumTerms, &form->seTestNo,
+                                         &form->seDataSet, &form->MemoResults};
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY2(focus == next || next->isAncestorOf(focus), qPrintable(next->objectName()));
+    }
+    QCOMPARE(form->udNumTerms.focusPolicy(), Qt::NoFocus);
+  }
+
+  // The box has no scroll bars; the caret reaches the lines below its bottom edge.
+  void longReportIsReachedWithTheCaret() {
+    Type(form->seDataSet, QStringLiteral("10"));
+    QCOMPARE(Shown(), HeadlessOutcome(10, 1, 3));
+    QCOMPARE(form->MemoResults.verticalScrollBar()->value(), 0);
+    form->MemoResults.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->MemoResults, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(form->MemoResults.verticalScrollBar()->value() > 0);
+    QTest::keyClicks(&form->MemoResults, QStringLiteral("typed"));
+    QCOMPARE(Shown(), HeadlessOutcome(10, 1, 3));
+  }
+
+  void closeButtonClosesWindow() {
+    QTest::mouseClick(&form->btnClose, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+  }
+
+  // Whatever is typed, the window shows either the report of the selection as the spin
+  // edits count it or the error box, and goes on.
+  void badInputGivesReportOrErrorBox_data() {
+    QTest::addColumn<bool>("dataSetBox");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");  // what the box holds afterwards
+    const std::vector<std::pair<QString, QString>> inputs{
+        {"-", "-"},
+        {"+", "+"},
+        {"", ""},
+        {"-0", "-0"},
+        {"+3", "+3"},
+        {"-7", "-7"},
+        {"0", "0"},
+        {"25", "25"},
+        {"2147483647", "2147483647"},
+        {"-2147483648", "-2147483648"},
+        {"2147483648", "2147483648"},
+        {"99999999999999999999", "99999999999999999999"},
+        {"1-2", "1-2"},
+        {"--", "--"},
+        {"abc", "1"},  // letters are refused: the text stays
+        {"8x", "8"},
+    };
+    for (const bool dataSetBox : {true, false})
+      for (const auto& [typed, text] : inputs)
+        QTest::addRow("%s box, \"%s\"", dataSetBox ? "data-set" : "test", qPrintable(typed))
+            << dataSetBox << typed << text;
+  }
+  void badInputGivesReportOrErrorBox() {
+    QFETCH(bool, dataSetBox);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    TSpinEdit& box = dataSetBox ? form->seDataSet : form->seTestNo;
+    SetNumTerms(2);
+    Shown();
+    Type(box, typed);
+    QCOMPARE(box.Text(), text);
+    const TOutcome typedOutcome = Shown();
+    QCOMPARE(typedOutcome, ExpectedForSelection());
+    Leave();
+    if (box.Text() == text)  // left as it stands: no run
+      QCOMPARE(Shown(), (TOutcome{typedOutcome.Lines, {}}));
+    else
+      QCOMPARE(Shown(), ExpectedForSelection());
+    QVERIFY(form->isVisible());
+  }
+
+  // Holding an arrow key down on each selector: the window goes on handling events while
+  // the key repeats, and the final report is that of the final selection. Prints the time
+  // from each key event to the repainted window.
+  void heldArrowKeys_data() {
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("finalText");
+    QTest::newRow("data set up") << "seDataSet" << int(Qt::Key_Up) << "10";
+    QTest::newRow("data set down") << "seDataSet" << int(Qt::Key_Down) << "1";
+    QTest::newRow("test up") << "seTestNo" << int(Qt::Key_Up) << "2";
+    QTest::newRow("terms up") << "eNumTerms" << int(Qt::Key_Up) << "15";
+    QTest::newRow("terms down") << "eNumTerms" << int(Qt::Key_Down) << "2";
+  }
+  void heldArrowKeys() {
+    QFETCH(QString, selector);
+    QFETCH(int, key);
+    QFETCH(QString, finalText);
+    QWidget* target = selector == u"seDataSet" ? static_cast<QWidget*>(&form->seDataSet)
+                      : selector == u"seTestNo" ? static_cast<QWidget*>(&form->seTestNo)
+                                                 : static_cast<QWidget*>(&form->eNumTerms);
+    if (key == Qt::Key_Down) {  // start from the other end
+      form->seDataSet.SetValue(10);
+      SetNumTerms(15);
+    }
+    target->setFocus(Qt::TabFocusReason);
+
+    std::vector<double> changeMs;
+    int probeTicks = 0;
+    QTimer probe;  // stands for any other event the window must go on handling
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
+    probe.start(50);
+    QTimer repeat;  // the keyboard's auto-repeat, about 30 a second
+    bool first = true;
+    QObject::connect(&repeat, &QTimer::timeout, [&] {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
+      first = false;
+      QElapsedTimer clock;
+      clock.start();
+      QApplication::sendEvent(target, &press);
+      form->repaint();
+      changeMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    });
+    repeat.start(33);
+    QTest::qWait(3000);
+    repeat.stop();
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    QTest::qWait(100);
+    probe.stop();
+
+    QVERIFY(probeTicks > 0);
+    QCOMPARE(selector == u"eNumTerms" ? form->eNumTerms.text()
+             : selector == u"seDataSet" ? form->seDataSet.Text()
+                                        : form->seTestNo.Text(),
+             finalText);
+    recorder->messages.clear();  // passing data set 8 showed its error
+    form->repaint();
+    QCOMPARE(form->MemoResults.Lines.Strings(), ExpectedForSelection().Lines);
+    qInfo("%s: %zu key events, key to repainted window: median %.2f ms, max %.2f ms",
+          QTest::currentDataTag(), changeMs.size(), Median(changeMs),
+          changeMs.empty() ? 0.0 : *std::max_element(changeMs.begin(), changeMs.end()));
+  }
+
+  // The time from a change of the data-set box to the repainted window, for every built-in
+  // set and both tests. Printed, not checked.
+  void repaintTimePerChange() {
+    SetNumTerms(3);
+    qInfo("set test  median ms  max ms  (change of the data-set box + window repaint)");
+    for (int test = 1; test <= 2; ++test) {
+      form->seTestNo.SetValue(test);
+      for (int set = 1; set <= 10; ++set) {
+        std::vector<double> ms;
+        for (int rep = 0; rep < 15; ++rep) {
+          form->seDataSet.SetText(QStringLiteral("0"));
+          form->repaint();
+          QElapsedTimer clock;
+          clock.start();
+          form->seDataSet.SetValue(set);
+          form->repaint();
+          ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+        qInfo("%3d %4d %10.2f %7.2f", set, test, Median(ms), *std::max_element(ms.begin(), ms.end()));
+      }
+    }
+    recorder->messages.clear();
+  }
+};
+
+QUILLON_GUI_TEST_MAIN(TestMainWindow)
+#include "main_window_test.moc"

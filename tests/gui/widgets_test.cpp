@@ -1,0 +1,403 @@
+// The toolkit layer on real widgets: the spin edit, the up-down, the handler boundary and
+// the default exception handler, the title rule.
+#include "gui_test_main.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/form.h"
+#include "widgets/spin_edit.h"
+#include "widgets/up_down.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+using namespace quillon::widgets;
+
+namespace {
+
+struct TShownError {
+  QString Caption;
+  QString Message;
+};
+
+// Replaces the error box by one that records, for the life of the object.
+class TErrorRecorder {
+ public:
+  TErrorRecorder()
+      : previous_(Application.SetErrorBox([this](const QString& Caption, const QString& Message) {
+          errors.push_back({Caption, Message});
+        })) {}
+  ~TErrorRecorder() { Application.SetErrorBox(std::move(previous_)); }
+  TErrorRecorder(const TErrorRecorder&) = delete;
+  TErrorRecorder& operator=(const TErrorRecorder&) = delete;
+
+  std::vector<TShownError> errors;
+
+ private:
+  TApplication::TErrorBox previous_;
+};
+
+// A window with a 1-to-10 spin edit, an edit bound to a 2-to-15 up-down and a button to
+// move the focus to. Every OnChange records the spin edit's text at that moment.
+class TSpinForm : public TForm {
+ public:
+  TSpinForm() {
+    SetBounds(100, 100, 200, 80);
+    spin.SetBounds(10, 10, 40, 22);
+    spin.SetRange(1, 10);
+    spin.SetValue(1);
+    edit.SetBounds(60, 10, 20, 21);
+    edit.setReadOnly(true);
+    upDown.SetBounds(80, 10, 15, 21);
+    upDown.SetRange(2, 15);
+    upDown.SetAssociate(edit);
+    upDown.SetPosition(3);
+    other.SetBounds(110, 10, 60, 22);
+    spin.OnChange = [this](TObject& Sender) {
+      QCOMPARE(&Sender, static_cast<TObject*>(&spin));
+      changes.append(spin.Text());
+    };
+    upDown.OnClick = [this](TObject&, TUpDownButton Button) { clicks.push_back(Button); };
+  }
+
+  TSpinEdit spin{this};
+  TEdit edit{this};
+  TUpDown upDown{this};
+  TButton other{this};
+  QStringList changes;
+  std::vector<TUpDownButton> clicks;
+};
+
+}  // namespace
+
+class TestWidgets : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TSpinForm> form;
+
+  // Types Text over the whole content of the spin edit (empty text: deletes it).
+  void Type(const QString& Text) {
+    form->spin.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&form->spin, Qt::Key_A, Qt::ControlModifier);
+    if (Text.isEmpty())
+      QTest::keyClick(&form->spin, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(&form->spin, Text);
+  }
+
+  // Leaves the spin edit with the Tab key.
+  void Leave() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(!form->spin.hasFocus());
+  }
+
+ private slots:
+  void init() {
+    form = std::make_unique<TSpinForm>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->changes.clear();
+  }
+  void cleanup() { form.reset(); }
+
+  void errorBoxMessageAppendsFullStopAfterLastCharacterSortingAfterDot_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Error in GaussJordan: matrix is singular"
+                            << "Error in GaussJordan: matrix is singular.";
+    QTest::newRow("digit") << "Too few points (4)" << "Too few points (4)";
+    QTest::newRow("digit last") << "Range 15" << "Range 15.";
+    QTest::newRow("full stop already") << "Done." << "Done.";
+    QTest::newRow("exclamation sorts before dot") << "Stop!" << "Stop!";
+    QTest::newRow("hyphen sorts before dot") << "x-" << "x-";
+    QTest::newRow("question mark sorts after dot") << "Why?" << "Why?.";
+    QTest::newRow("slash sorts after dot") << "a/" << "a/.";
+    QTest::newRow("empty") << "" << "";
+  }
+  void errorBoxMessageAppendsFullStopAfterLastCharacterSortingAfterDot() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorBoxMessage(message), shown);
+  }
+
+  void titleIsFileNameUpToFirstDotWithLaterLettersLowered_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("upper case with extension") << "QUILLON.EXE" << "Quillon";
+    QTest::newRow("lower case keeps its first letter") << "quillon" << "quillon";
+    QTest::newRow("up to the first dot") << "Fit.Bench.bin" << "Fit";
+    QTest::newRow("mixed case and signs") << "Quillon-GUI_Test" << "Quillon-gui_test";
+    QTest::newRow("leading dot") << ".quillon" << "";
+  }
+  void titleIsFileNameUpToFirstDotWithLaterLettersLowered() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, title);
+    QCOMPARE(TitleFromFileName(fileName), title);
+  }
+
+  void applicationTitleComesFromTheExecutable() {
+    QCOMPARE(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+             QStringLiteral("gui_widgets_test"));
+    QCOMPARE(Application.Title(), QStringLiteral("gui_widgets_test"));
+  }
+
+  void parseIntegerReadsSignAndDigitsWithin32Bits_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isInteger");
+    QTest::addColumn<int>("value");
+    QTest::newRow("digits") << "12" << true << 12;
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("negative zero") << "-0" << true << 0;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
+    QTest::newRow("one above the largest") << "2147483648" << false << 0;
+    QTest::newRow("one below the smallest") << "-2147483649" << false << 0;
+    QTest::newRow("twenty digits") << "99999999999999999999" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("minus alone") << "-" << false << 0;
+    QTest::newRow("plus alone") << "+" << false << 0;
+    QTest::newRow("two signs") << "+-1" << false << 0;
+    QTest::newRow("sign inside") << "1-2" << false << 0;
+    QTest::newRow("letter") << "12a" << false << 0;
+  }
+  void parseIntegerReadsSignAndDigitsWithin32Bits() {
+    QFETCH(QString, text);
+    QFETCH(bool, isInteger);
+    QFETCH(int, value);
+    const std::optional<std::int32_t> parsed = ParseInteger(text);
+    QCOMPARE(parsed.has_value(), isInteger);
+    if (isInteger) QCOMPARE(*parsed, value);
+  }
+
+  // Typing: any integer reaches the program, every text change is an OnChange; leaving
+  // brings an integer into range, and leaves a text without one as it stands.
+  void spinEditTypingAndLeaving_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("afterLeaving");
+    QTest::addColumn<int>("valueAfterLeaving");
+    QTest::newRow("12 above the range") << "12" << QStringList{"1", "12"} << 12 << "10" << 10;
+    QTest::newRow("0 below the range") << "0" << QStringList{"0"} << 0 << "1" << 1;
+    QTest::newRow("negative") << "-5" << QStringList{"-", "-5"} << -5 << "1" << 1;
+    QTest::newRow("in range") << "7" << QStringList{"7"} << 7 << "7" << 7;
+    QTest::newRow("empty counts as the minimum") << "" << QStringList{""} << 1 << "" << 1;
+    QTest::newRow("sign alone") << "+" << QStringList{"+"} << 1 << "+" << 1;
+    QTest::newRow("beyond 32 bits")
+        << "99999999999" << QStringList{"9", "99", "999", "9999", "99999", "999999", "9999999",
+                                        "99999999", "999999999", "9999999999", "99999999999"}
+        << 1 << "99999999999" << 1;
+    QTest::newRow("letters are refused") << "a1b" << QStringList{"1"} << 1 << "1" << 1;
+  }
+  void spinEditTypingAndLeaving() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, changes);
+    QFETCH(int, value);
+    QFETCH(QString, afterLeaving);
+    QFETCH(int, valueAfterLeaving);
+    form->spin.SetValue(5);  // a text that the typing replaces
+    form->changes.clear();
+    Type(typed);
+    QCOMPARE(form->changes, changes);
+    QCOMPARE(form->spin.Value(), value);
+    const QString beforeLeaving = form->spin.Text();
+    Leave();
+    QCOMPARE(form->spin.Text(), afterLeaving);
+    QCOMPARE(form->spin.Value(), valueAfterLeaving);
+    // Leaving raises one more change only when it rewrote the text.
+    QCOMPARE(form->changes.mid(changes.size()),
+             beforeLeaving == afterLeaving ? QStringList{} : QStringList{afterLeaving});
+  }
+
+  // Enter does not bring the value into range either; only leaving the box does.
+  void spinEditEnterKeepsText() {
+    Type(QStringLiteral("12"));
+    QTest::keyClick(&form->spin, Qt::Key_Return);
+    QCOMPARE(form->spin.Text(), QStringLiteral("12"));
+  }
+
+  // A window that loses the activation (a message box opening over it) keeps the text.
+  void spinEditKeepsOutOfRangeTextWhenWindowIsDeactivated() {
+    Type(QStringLiteral("25"));
+    TForm other;
+    other.SetBounds(400, 100, 100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(form->spin.Text(), QStringLiteral("25"));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(form->spin.Text(), QStringLiteral("25"));
+    QCOMPARE(form->changes, (QStringList{"2", "25"}));
+  }
+
+  // Up and Down step by 1 within the range; a step that would not change the text is no
+  // change at all.
+  void spinEditKeysStepWithinRange_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("up from 1") << "1" << int(Qt::Key_Up) << "2";
+    QTest::newRow("down from 2") << "2" << int(Qt::Key_Down) << "1";
+    QTest::newRow("up at the maximum") << "10" << int(Qt::Key_Up) << "10";
+    QTest::newRow("down at the minimum") << "1" << int(Qt::Key_Down) << "1";
+    QTest::newRow("up from above the range") << "25" << int(Qt::Key_Up) << "10";
+    QTest::newRow("down from above the range") << "25" << int(Qt::Key_Down) << "10";
+    QTest::newRow("down from below the range") << "-3" << int(Qt::Key_Down) << "1";
+    QTest::newRow("up from empty") << "" << int(Qt::Key_Up) << "2";
+    QTest::newRow("down from empty") << "" << int(Qt::Key_Down) << "1";
+    QTest::newRow("page up is no step") << "3" << int(Qt::Key_PageUp) << "3";
+  }
+  void spinEditKeysStepWithinRange() {
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    form->spin.SetText(start);
+    form->changes.clear();
+    form->spin.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&form->spin, Qt::Key(key));
+    QCOMPARE(form->spin.Text(), after);
+    QCOMPARE(form->changes, after == start ? QStringList{} : QStringList{after});
+  }
+
+  void spinEditArrowButtonsStep() {
+    QStyleOptionSpinBox option;
+    option.initFrom(&form->spin);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect up = form->spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                        QStyle::SC_SpinBoxUp, &form->spin);
+    const QRect down = form->spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                          QStyle::SC_SpinBoxDown, &form->spin);
+    QTest::mouseClick(&form->spin, Qt::LeftButton, {}, up.center());
+    QTest::mouseClick(&form->spin, Qt::LeftButton, {}, up.center());
+    QCOMPARE(form->spin.Text(), QStringLiteral("3"));
+    QTest::mouseClick(&form->spin, Qt::LeftButton, {}, down.center());
+    QCOMPARE(form->changes, (QStringList{"2", "3", "2"}));
+  }
+
+  void upDownStepsWithinRangeAndClicksOnlyOnChange() {
+    TUpDown& upDown = form->upDown;
+    QCOMPARE(form->edit.text(), QStringLiteral("3"));
+    QCOMPARE(upDown.focusPolicy(), Qt::NoFocus);
+    form->edit.setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(&form->edit, Qt::Key_Up);
+    QCOMPARE(upDown.Position(), 15);
+    QCOMPARE(form->edit.text(), QStringLiteral("15"));
+    QCOMPARE(form->clicks.size(), std::size_t{12});
+    upDown.Click(TUpDownButton::Up);
+    QCOMPARE(form->clicks.size(), std::size_t{12});
+    for (int i = 0; i < 20; ++i) upDown.Click(TUpDownButton::Down);
+    QCOMPARE(upDown.Position(), 2);
+    QCOMPARE(form->edit.text(), QStringLiteral("2"));
+    QCOMPARE(form->clicks.size(), std::size_t{25});
+    QCOMPARE(form->clicks.back(), TUpDownButton::Down);
+  }
+
+  void upDownArrowsAreClickable() {
+    // The upper half steps up, the lower half down.
+    QWidget* up = form->upDown.childAt(7, 3);
+    QWidget* down = form->upDown.childAt(7, 17);
+    QVERIFY(up != nullptr && down != nullptr && up != down);
+    QTest::mouseClick(up, Qt::LeftButton);
+    QCOMPARE(form->upDown.Position(), 4);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(down, Qt::LeftButton);
+    QCOMPARE(form->upDown.Position(), 2);
+    QCOMPARE(form->clicks, (std::vector{TUpDownButton::Up, TUpDownButton::Down, TUpDownButton::Down}));
+  }
+
+  // An exception from a handler reaches the error box captioned with the title; the
+  // control and the window go on working.
+  void handlerExceptionShowsErrorBoxAndWindowGoesOn() {
+    TErrorRecorder recorder;
+    int calls = 0;
+    form->other.OnClick = [&calls](TObject&) {
+      if (++calls == 1) throw std::runtime_error("Error in GaussJordan: matrix is singular");
+    };
+    QTest::mouseClick(&form->other, Qt::LeftButton);
+    QCOMPARE(recorder.errors.size(), std::size_t{1});
+    QCOMPARE(recorder.errors[0].Caption, Application.Title());
+    QCOMPARE(recorder.errors[0].Message, QStringLiteral("Error in GaussJordan: matrix is singular."));
+    QTest::mouseClick(&form->other, Qt::LeftButton);
+    QCOMPARE(calls, 2);
+    QCOMPARE(recorder.errors.size(), std::size_t{1});
+    QVERIFY(form->isVisible());
+  }
+
+  void exceptionOfNoStandardKindShowsGenericMessage() {
+    TErrorRecorder recorder;
+    form->spin.OnChange = [](TObject&) { throw 42; };
+    form->spin.SetValue(4);
+    QCOMPARE(recorder.errors.size(), std::size_t{1});
+    QCOMPARE(recorder.errors[0].Message, QStringLiteral("Unknown exception."));
+    QCOMPARE(form->spin.Text(), QStringLiteral("4"));
+  }
+
+  // The backstop: an exception that escapes an event filter stops in the toolkit's notify.
+  void notifyStopsExceptionThatNoHandlerBoundaryCaught() {
+    TErrorRecorder recorder;
+    class TThrowingFilter : public QObject {
+     protected:
+      bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::User) throw std::runtime_error("Invalid floating point operation");
+        return false;
+      }
+    } filter;
+    QObject target;
+    target.installEventFilter(&filter);
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&target, &event), false);
+    QCOMPARE(recorder.errors.size(), std::size_t{1});
+    QCOMPARE(recorder.errors[0].Message, QStringLiteral("Invalid floating point operation."));
+  }
+
+  void memoLinesClearAndAddWithoutMovingTheView() {
+    TMemo memo(form.get());
+    memo.SetBounds(0, 0, 100, 40);
+    memo.SetReadOnly(true);
+    memo.show();
+    memo.Lines.Add(QStringLiteral("Memo1"));
+    QCOMPARE(memo.Lines.Strings(), QStringList{"Memo1"});
+    memo.Lines.Clear();
+    QCOMPARE(memo.Lines.Strings(), QStringList{});
+    QCOMPARE(memo.toPlainText(), QString());
+    QStringList lines{"", "first"};
+    for (int i = 0; i < 50; ++i) lines.append(QString::number(i));
+    for (const QString& line : lines) memo.Lines.Add(line);
+    QCOMPARE(memo.Lines.Strings(), lines);
+    QCOMPARE(memo.Lines.Count(), lines.size());
+    QCOMPARE(memo.verticalScrollBar()->value(), 0);
+    QVERIFY(memo.isReadOnly());
+    QVERIFY(memo.textInteractionFlags() & Qt::TextSelectableByKeyboard);
+
+    // An update that ends with an exception keeps the lines added before it.
+    try {
+      TMemoLines::TUpdate update(memo.Lines);
+      memo.Lines.Clear();
+      memo.Lines.Add(QStringLiteral("header"));
+      memo.Lines.Add(QString());
+      throw std::runtime_error("Floating point overflow");
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(memo.Lines.Strings(), (QStringList{"header", ""}));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("header\n"));
+    memo.Lines.Add(QStringLiteral("next"));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("header\n\nnext"));
+  }
+};
+
+QUILLON_GUI_TEST_MAIN(TestWidgets)
+#include "widgets_test.moc"
