@@ -25,6 +25,33 @@ Extended ThroughDouble(Extended Value) {
 
 }  // namespace
 
+TFitResult RunFit(const TFitDataSet& DataSet, std::int32_t TestNo, std::int32_t NumTerms) {
+  TFitResult fit;  // all +0
+  // The fits get the whole arrays: X and Y with all 101 slots, Coefs with all 16.
+  const std::int32_t NumPoints = DataSet.NumPoints;
+  if (TestNo == 1)
+    PolyFit(DataSet.X, DataSet.Y, fit.Coefs, fit.CorrCoef, NumPoints, NumTerms);
+  else if (TestNo == 2)
+    PolynomialCurveFit(DataSet.X, DataSet.Y, fit.Coefs, fit.CoefDetermination, fit.CorrCoef,
+                       NumPoints, NumTerms);
+  // Any other test number fits nothing and reports the zeros.
+  return fit;
+}
+
+TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y) {
+  // Each product and sum is rounded to extended as it is formed. The power is advanced
+  // after every term, the last one included, exactly as the loop is written.
+  const std::span<const Extended> C(Fit.Coefs);
+  TFitPoint point;
+  Extended power = 1;
+  for (std::int32_t j = 0; j < NumTerms; ++j) {
+    point.Ycalc = checked::Add(point.Ycalc, checked::Mul(Checked::At(C, j), power));
+    power = checked::Mul(power, x);
+  }
+  point.Residual = checked::Sub(point.Ycalc, y);
+  return point;
+}
+
 void WriteFitReport(const TFitDataSet& DataSet, std::int32_t TestNo, std::int32_t NumTerms,
                     TLines& Lines) {
   Lines.Clear();
@@ -36,47 +63,27 @@ void WriteFitReport(const TFitDataSet& DataSet, std::int32_t TestNo, std::int32_
     return;
   }
 
-  std::array<Extended, kNumCoefs> Coefs{};  // all +0
-  Extended CorrCoef = 0;
-  Extended CoefDetermination = 0;
-
-  // The fits get the whole arrays: X and Y with all 101 slots, Coefs with all 16.
-  const std::span<const Extended> X(DataSet.X);
-  const std::span<const Extended> Y(DataSet.Y);
-  if (TestNo == 1) {
-    PolyFit(X, Y, Coefs, CorrCoef, NumPoints, NumTerms);
-  } else if (TestNo == 2) {
-    PolynomialCurveFit(X, Y, Coefs, CoefDetermination, CorrCoef, NumPoints, NumTerms);
-  }
-  // Any other test number fits nothing and reports the zeros.
+  const TFitResult fit = RunFit(DataSet, TestNo, NumTerms);
 
   Lines.Add(Format("Data Set: %s, Fit Test# %d", {DataSet.DataSetName, TestNo}));
   Lines.Add(" I       X       Y   Ycalc  residual");
 
-  const std::span<const Extended> C(Coefs);
+  const std::span<const Extended> X(DataSet.X);
+  const std::span<const Extended> Y(DataSet.Y);
   for (std::int32_t i = 0; i < NumPoints; ++i) {
     const Extended x = Checked::At(X, i);
     const Extended y = Checked::At(Y, i);
-    // From the constant term upward with a running power (not Horner's rule); each
-    // product and sum is rounded to extended as it is formed. The power is advanced after
-    // every term, the last one included, exactly as the loop is written.
-    Extended Ycalc = 0;
-    Extended power = 1;
-    for (std::int32_t j = 0; j < NumTerms; ++j) {
-      Ycalc = checked::Add(Ycalc, checked::Mul(Checked::At(C, j), power));
-      power = checked::Mul(power, x);
-    }
-    const Extended residual = checked::Sub(Ycalc, y);
-    Lines.Add(Format("%2d %7.2f %7.2f %7.2f %9.5f", {i, x, y, Ycalc, residual}));
+    const TFitPoint p = EvaluateFit(fit, NumTerms, x, y);
+    Lines.Add(Format("%2d %7.2f %7.2f %7.2f %9.5f", {i, x, y, p.Ycalc, p.Residual}));
   }
 
   Lines.Add("");
   Lines.Add("Coefficients");
   for (std::int32_t k = 0; k < NumTerms; ++k)
-    Lines.Add(Format("%13.6f   X^%d", {Checked::At(C, k), k}));
+    Lines.Add(Format("%13.6f   X^%d", {Checked::At(std::span<const Extended>(fit.Coefs), k), k}));
 
-  Lines.Add(Format("%13.10f   correlation coefficient", {ThroughDouble(CorrCoef)}));
-  const Extended determination = ThroughDouble(CoefDetermination);
+  Lines.Add(Format("%13.10f   correlation coefficient", {ThroughDouble(fit.CorrCoef)}));
+  const Extended determination = ThroughDouble(fit.CoefDetermination);
   if (TestNo == 2)
     Lines.Add(Format("%13.10f   coefficient of determination", {determination}));
 }

@@ -3,6 +3,7 @@
 
 #include "testbench/data_sets.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,26 @@ class TStringLines final : public TLines {
   void Add(const std::string& line) override { lines.push_back(line); }
   std::vector<std::string> lines;
 };
+
+// The outputs of one fit: all 16 coefficients and both statistics, zero where the fit
+// left them unwritten.
+struct TFitResult {
+  std::array<Extended, kNumCoefs> Coefs{};
+  Extended CorrCoef = 0;
+  Extended CoefDetermination = 0;
+};
+
+// Zeroes the outputs and runs test 1 (PolyFit) or 2 (PolynomialCurveFit) on the whole
+// 101-slot arrays of the data set; any other test number fits nothing. Exceptions pass.
+TFitResult RunFit(const TFitDataSet& DataSet, std::int32_t TestNo, std::int32_t NumTerms);
+
+// The fitted value at x, summed from the constant term upward with a running power (not
+// Horner's rule) in checked extended arithmetic, and the residual Ycalc - y.
+struct TFitPoint {
+  Extended Ycalc = 0;
+  Extended Residual = 0;
+};
+TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y);
 
 // Clears Lines, then writes either the two "Too few sample points" lines or the full
 // report of test 1 (PolyFit), test 2 (PolynomialCurveFit) or any other test number (no

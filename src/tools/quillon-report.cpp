@@ -6,10 +6,7 @@
 // (its message on standard error, nothing on standard output), 2 on a usage error.
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
-
-#include <quillon/Checked.h>
-#include <quillon/CurveFit.h>
-#include <quillon/CurveFitIvra.h>
+#include "testbench/trust.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -22,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,12 +93,11 @@ void WriteJson(std::string& Out, const TJson& Value, int Depth) {
   Out += object ? '}' : ']';
 }
 
-// The numbers of one run, computed as the report computes them: the same fit call on the
-// same zeroed outputs, and Ycalc summed from the constant term upward with a running
-// power in checked extended arithmetic.
+// The numbers of one run, computed as the report computes them, and for the fit tests
+// how far the normal equations let the coefficients be trusted.
 TJson JsonReport(const quillon::TFitDataSet& DataSet, std::int32_t DataSetNo,
                  std::int32_t TestNo, std::int32_t NumTerms,
-                 const std::vector<std::string>& Lines) {
+                 const std::vector<std::string>& Lines, const std::optional<quillon::TTrust>& Trust) {
   TJson doc = TJson::object();
   doc["data_set"] = DataSetNo;
   doc["test"] = TestNo;
@@ -112,43 +109,30 @@ TJson JsonReport(const quillon::TFitDataSet& DataSet, std::int32_t DataSetNo,
     return doc;
   }
 
-  std::array<Extended, quillon::kNumCoefs> Coefs{};
-  Extended CorrCoef = 0;
-  Extended CoefDetermination = 0;
-  const std::span<const Extended> X(DataSet.X);
-  const std::span<const Extended> Y(DataSet.Y);
-  if (TestNo == 1) {
-    quillon::PolyFit(X, Y, Coefs, CorrCoef, NumPoints, NumTerms);
-  } else if (TestNo == 2) {
-    quillon::PolynomialCurveFit(X, Y, Coefs, CoefDetermination, CorrCoef, NumPoints, NumTerms);
-  }
-
-  using Checked = quillon::checked::Index<true>;
-  const std::span<const Extended> C(Coefs);
+  const quillon::TFitResult fit = quillon::RunFit(DataSet, TestNo, NumTerms);
   TJson points = TJson::array();
   for (std::int32_t i = 0; i < NumPoints; ++i) {
-    const Extended x = Checked::At(X, i);
-    const Extended y = Checked::At(Y, i);
-    Extended Ycalc = 0;
-    Extended power = 1;
-    for (std::int32_t j = 0; j < NumTerms; ++j) {
-      Ycalc = quillon::checked::Add(Ycalc, quillon::checked::Mul(Checked::At(C, j), power));
-      power = quillon::checked::Mul(power, x);
-    }
+    const Extended x = DataSet.X[static_cast<std::size_t>(i)];
+    const Extended y = DataSet.Y[static_cast<std::size_t>(i)];
+    const quillon::TFitPoint p = quillon::EvaluateFit(fit, NumTerms, x, y);
     TJson point = TJson::object();
     point["x"] = x;
     point["y"] = y;
-    point["ycalc"] = Ycalc;
-    point["residual"] = quillon::checked::Sub(Ycalc, y);
+    point["ycalc"] = p.Ycalc;
+    point["residual"] = p.Residual;
     points.push_back(std::move(point));
   }
   doc["points"] = std::move(points);
   TJson coefficients = TJson::array();
-  for (std::int32_t k = 0; k < NumTerms; ++k) coefficients.push_back(Checked::At(C, k));
+  for (std::int32_t k = 0; k < NumTerms; ++k) coefficients.push_back(fit.Coefs[static_cast<std::size_t>(k)]);
   doc["coefficients"] = std::move(coefficients);
   // As the fit returned them, before the rounding to double of the text report.
-  doc["correlation_coefficient"] = CorrCoef;
-  doc["coefficient_of_determination"] = TestNo == 2 ? TJson(CoefDetermination) : TJson(nullptr);
+  doc["correlation_coefficient"] = fit.CorrCoef;
+  doc["coefficient_of_determination"] = TestNo == 2 ? TJson(fit.CoefDetermination) : TJson(nullptr);
+  if (Trust) {
+    doc["condition_number"] = Trust->ConditionNumber ? TJson(*Trust->ConditionNumber) : TJson(nullptr);
+    doc["expected_digits"] = Trust->ExpectedDigits;
+  }
   return doc;
 }
 
@@ -188,6 +172,7 @@ int main(int argc, char** argv) {
   std::int32_t TestNo = 1;
   std::int32_t NumTerms = 3;
   bool json = false;
+  bool warn = false;
   app.add_option("--data-set", DataSetNo, "Data set number; 1 to 10 are the built-in sets")
       ->transform(kDecimal)
       ->capture_default_str();
@@ -199,6 +184,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(2, 15))
       ->capture_default_str();
   app.add_flag("--json", json, "Write one JSON document instead of the report lines");
+  app.add_flag("--warn", warn,
+               "Warn on standard error when the normal equations leave fewer than 3 correct digits");
   app.set_version_flag("--version", std::string("quillon-report ") + QUILLON_VERSION);
 
   try {
@@ -218,13 +205,18 @@ int main(int argc, char** argv) {
   }
 
   // The whole output is built first; a failing fit leaves standard output untouched.
-  std::string output;
+  std::string output, warning;
   try {
     const quillon::TFitDataSet DataSet = quillon::LoadDataSet(DataSetNo);
     quillon::TStringLines Lines;
     quillon::WriteFitReport(DataSet, TestNo, NumTerms, Lines);
+    // Trust figures belong to a fit that ran: tests 1 and 2 with enough points.
+    std::optional<quillon::TTrust> trust;
+    if ((TestNo == 1 || TestNo == 2) && DataSet.NumPoints >= NumTerms && (json || warn))
+      trust = quillon::NormalEquationTrust(DataSet, NumTerms);
+    if (warn && trust) warning = quillon::TrustWarning(*trust);
     if (json) {
-      WriteJson(output, JsonReport(DataSet, DataSetNo, TestNo, NumTerms, Lines.lines), 0);
+      WriteJson(output, JsonReport(DataSet, DataSetNo, TestNo, NumTerms, Lines.lines, trust), 0);
       output += '\n';
     } else {
       for (const std::string& line : Lines.lines) {
@@ -236,6 +228,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", BoxMessage(e.what()).c_str());
     return 1;
   }
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
   if (!WriteAll(output)) {
     std::fprintf(stderr, "quillon-report: cannot write to standard output\n");
     return 1;

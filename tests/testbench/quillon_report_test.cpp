@@ -282,3 +282,44 @@ TEST(QuillonReportTest, EveryRunGivesAReportOrACleanErrorAndJsonMatchesText) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+TEST(QuillonReportTrust, JsonCarriesTheConditionNumberAndWarnFlagsHopelessFits) {
+  const TRun well = RunReport({"--json", "--warn"});
+  ASSERT_EQ(well.status, 0) << well.err;
+  EXPECT_EQ(well.err, "");  // set 1 with 3 terms: nothing to warn about
+  const auto wellDoc = nlohmann::json::parse(well.out);
+  EXPECT_LT(wellDoc["condition_number"].get<double>(), 1e5);
+  EXPECT_GT(wellDoc["expected_digits"].get<double>(), 14);
+
+  const TRun ill = RunReport({"--data-set", "10", "--terms", "11", "--json", "--warn"});
+  ASSERT_EQ(ill.status, 0) << ill.err;
+  const auto illDoc = nlohmann::json::parse(ill.out);
+  EXPECT_GT(illDoc["condition_number"].get<double>(), 1e29);
+  EXPECT_EQ(illDoc["expected_digits"].get<double>(), 0);
+  EXPECT_TRUE(std::regex_match(
+      ill.err, std::regex("warning: the normal equations have condition number [0-9]\\.[0-9]e\\+(29|30|31); "
+                          "the coefficients may have no correct digits\n")))
+      << ill.err;
+
+  // The text report itself is unchanged by --warn; no fit, no figures.
+  const TRun text = RunReport({"--data-set", "10", "--terms", "11", "--warn"});
+  EXPECT_EQ(text.out, Joined(ReportLines(10, 1, 11)));
+  EXPECT_EQ(text.err, ill.err);
+  const auto noFit = nlohmann::json::parse(RunReport({"--test", "3", "--json"}).out);
+  EXPECT_FALSE(noFit.contains("condition_number"));
+
+  // Identical X values: the normal matrix is singular, nothing can be trusted.
+  const TRun singular = RunReport({"--data-set", "8", "--test", "2", "--json", "--warn"});
+  ASSERT_EQ(singular.status, 0) << singular.err;
+  const auto singularDoc = nlohmann::json::parse(singular.out);
+  EXPECT_TRUE(singularDoc["condition_number"].is_null());
+  EXPECT_EQ(singularDoc["expected_digits"].get<double>(), 0);
+  EXPECT_EQ(singular.err, "warning: the normal equations have condition number infinity; "
+                          "the coefficients may have no correct digits\n");
+}
+
+}  // namespace
+}  // namespace quillon
