@@ -7,13 +7,13 @@ set -euo pipefail
 app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth)
 
-fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev cmake ninja-build)
+fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 
 wanted=("${app[@]}")
 case "${1:-app}" in
   app) ;;
   test) wanted+=("${test[@]}") ;;
-  fuzz) wanted=("${fuzz[@]}") ;;
+  fuzz) wanted+=("${fuzz[@]}") ;;
   *) echo "usage: $0 [app|test|fuzz]" >&2; exit 2 ;;
 esac
 

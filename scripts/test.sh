@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: the test suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a consumer project built against an
-# installed copy, and one short pass of the benchmarks so they never rot.
+# installed copy, one short pass of the benchmarks so they never rot, and each fuzz target
+# for FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -29,4 +30,9 @@ build/consumer/consumer
 
 echo "== benchmarks, one short pass"
 build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
+build/release/bench/quillon_report_bench --benchmark_min_time=0.01 >/dev/null
+build/release/bench/quillon_accuracy >/dev/null
+echo "== fuzzing, ${FUZZ_SECONDS:-60} s a target"
+scripts/fuzz.sh
+
 echo "all checks passed"
