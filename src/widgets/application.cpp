@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMessageBox>
 
 namespace quillon::widgets {
@@ -44,8 +46,9 @@ void HandleEventException(std::exception_ptr Error) noexcept {
 }
 
 void TApplication::Initialize() {
-  if (QFile::exists(QStringLiteral(":/MAINICON")))
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+  // Read as the PNG image it is: probing an unnamed format would load every image plugin.
+  if (const QImage icon(QStringLiteral(":/MAINICON"), "PNG"); !icon.isNull())
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
   QFile version(QStringLiteral(":/VERSIONINFO"));
   if (version.open(QIODevice::ReadOnly))
     QCoreApplication::setApplicationVersion(QString::fromUtf8(version.readAll()).trimmed());

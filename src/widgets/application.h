@@ -34,8 +34,8 @@ class TApplication {
   // Shows Message in a modal box captioned Caption; returns when the user has dismissed it.
   using TErrorBox = std::function<void(const QString& Caption, const QString& Message)>;
 
-  // Takes the program's icon from its resource ":/MAINICON" and its version from
-  // ":/VERSIONINFO" (QCoreApplication::applicationVersion), where the program has them.
+  // Takes the program's icon from its resource ":/MAINICON" (a PNG image) and its version
+  // from ":/VERSIONINFO" (QCoreApplication::applicationVersion), where the program has them.
   void Initialize();
 
   // Creates a form of class T, owned by the application until the toolkit finalises, and

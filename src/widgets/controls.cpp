@@ -13,6 +13,7 @@ void TMemoLines::Clear() {
   if (updates_ > 0) {
     cursor_.select(QTextCursor::Document);
     cursor_.removeSelectedText();
+    caret_ = 0;
   } else {
     memo_.clear();
   }
@@ -20,16 +21,27 @@ void TMemoLines::Clear() {
 }
 
 void TMemoLines::Add(const QString& Line) {
-  // A cursor of its own: the memo's caret and view stay where they are.
+  // A cursor of its own inserts at the end; a caret standing there would move along with
+  // the text, so it is put back.
+  const int caret = memo_.textCursor().position();
   QTextCursor end = updates_ > 0 ? cursor_ : QTextCursor(memo_.document());
   end.movePosition(QTextCursor::End);
   if (count_ > 0) end.insertBlock();
   end.insertText(Line);
   ++count_;
+  if (updates_ == 0) RestoreCaret(caret);
+}
+
+void TMemoLines::RestoreCaret(int Position) {
+  QTextCursor caret = memo_.textCursor();
+  if (caret.position() == Position) return;
+  caret.setPosition(std::min(Position, memo_.document()->characterCount() - 1));
+  memo_.setTextCursor(caret);
 }
 
 void TMemoLines::BeginUpdate() {
   if (updates_++ == 0) {
+    caret_ = memo_.textCursor().position();
     cursor_ = QTextCursor(memo_.document());
     cursor_.beginEditBlock();
   }
@@ -39,6 +51,7 @@ void TMemoLines::EndUpdate() {
   if (updates_ > 0 && --updates_ == 0) {
     cursor_.endEditBlock();
     cursor_ = QTextCursor();
+    RestoreCaret(caret_);
   }
 }
 

@@ -19,7 +19,8 @@ namespace quillon::widgets {
 class TMemo;
 
 // The lines of a memo: an ordered list of text lines that is cleared and appended to.
-// Appending leaves the view where it is: a long text runs past the box's bottom edge.
+// Appending leaves the caret and the view where they are (after Clear, on the first line):
+// a long text runs past the box's bottom edge.
 // Between BeginUpdate and EndUpdate the changes are gathered and laid out once, at EndUpdate
 // (TMemoLines::TUpdate does both): filling a memo line by line is ten times slower.
 class TMemoLines {
@@ -51,8 +52,11 @@ class TMemoLines {
  private:
   TMemo& memo_;
   int count_ = 0;
+  void RestoreCaret(int Position);
+
   int updates_ = 0;
   QTextCursor cursor_;  // the gathering cursor while updating
+  int caret_ = 0;       // where the caret goes back to at EndUpdate
 };
 
 // A multi-line text box without scroll bars, whose long lines wrap. Read-only, the user
