@@ -398,6 +398,7 @@ class TestMainWindow : public QObject {
     Type(form->seDataSet, QStringLiteral("10"));
     QCOMPARE(Shown(), HeadlessOutcome(10, 1, 3));
     QCOMPARE(form->MemoResults.verticalScrollBar()->value(), 0);
+    QCOMPARE(form->MemoResults.textCursor().position(), 0);  // the caret on the first line
     form->MemoResults.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&form->MemoResults, Qt::Key_End, Qt::ControlModifier);
     QVERIFY(form->MemoResults.verticalScrollBar()->value() > 0);

@@ -380,6 +380,7 @@ class TestWidgets : public QObject {
     QCOMPARE(memo.Lines.Strings(), lines);
     QCOMPARE(memo.Lines.Count(), lines.size());
     QCOMPARE(memo.verticalScrollBar()->value(), 0);
+    QCOMPARE(memo.textCursor().position(), 0);
     QVERIFY(memo.isReadOnly());
     QVERIFY(memo.textInteractionFlags() & Qt::TextSelectableByKeyboard);
 
@@ -393,6 +394,7 @@ class TestWidgets : public QObject {
     } catch (const std::runtime_error&) {
     }
     QCOMPARE(memo.Lines.Strings(), (QStringList{"header", ""}));
+    QCOMPARE(memo.textCursor().position(), 0);
     QCOMPARE(memo.toPlainText(), QStringLiteral("header\n"));
     memo.Lines.Add(QStringLiteral("next"));
     QCOMPARE(memo.toPlainText(), QStringLiteral("header\n\nnext"));
