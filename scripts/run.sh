@@ -7,8 +7,19 @@ scripts/deps.sh app
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
 cmake --build build/app -j"$(nproc)" --target quillon quillon-report >/dev/null
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset); printing the start-up report instead:"
+# A local X display ":N" that has no server behind it counts as no display.
+display_ok=false
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  display_ok=true
+elif [ -n "${DISPLAY:-}" ]; then
+  case "$DISPLAY" in
+    :*) number=${DISPLAY#:}; number=${number%%.*}
+        [ -S "/tmp/.X11-unix/X$number" ] && display_ok=true ;;
+    *) display_ok=true ;;
+  esac
+fi
+if ! $display_ok; then
+  echo "No display found (DISPLAY=${DISPLAY:-unset}); printing the start-up report instead:"
   exec build/app/src/tools/quillon-report
 fi
 exec build/app/src/testbench/quillon

@@ -26,7 +26,9 @@ matrix MakeMatrix(std::int32_t rows, std::int32_t cols) {
   ReserveWork(cols, sizeof(Extended));
   ReserveWork(rows, sizeof(std::vector<Extended>) + static_cast<std::size_t>(cols) * sizeof(Extended));
   try {
-    return matrix(static_cast<std::size_t>(rows), std::vector<Extended>(static_cast<std::size_t>(cols)));
+    matrix m(static_cast<std::size_t>(rows));
+    for (auto& row : m) row.resize(static_cast<std::size_t>(cols));
+    return m;
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
   }

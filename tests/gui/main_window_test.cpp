@@ -20,6 +20,7 @@
 #include <chrono>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -544,6 +545,101 @@ class TestMainWindow : public QObject {
       }
     }
     recorder->messages.clear();
+  }
+  // A seeded random walk of selector events: typing into both spin edits (digits, signs,
+  // empty text, numbers beyond 32 bits), arrow keys, leaving the boxes, up-down clicks and
+  // keys. After every event the report box must equal the headless report of the current
+  // selection, or be empty with the same message recorded by the error box, and the window
+  // must still be handling events.
+  void soakRandomSelectorWalk() {
+    constexpr int kEvents = 1000;
+    constexpr unsigned kSeed = 20261215;
+    std::mt19937 rng(kSeed);
+    const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    static const char* const kTexts[] = {"1", "2", "3", "5", "8", "9", "10", "0", "11", "12",
+                                         "-1", "+2", "-", "+", "", "99999999999", "007", "-0"};
+    const QWidget* targets[] = {&form->seDataSet, &form->seTestNo, &form->eNumTerms};
+    int probeTicks = 0, errors = 0, expectedErrors = 0;
+    QTimer probe;  // stands for any other event the window must go on handling
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
+    probe.start(0);
+    double slowestMs = 0;
+
+    for (int event = 0; event < kEvents; ++event) {
+      const int kind = pick(8);
+      TSpinEdit& box = pick(2) == 0 ? form->seDataSet : form->seTestNo;
+      const QString boxName = &box == &form->seDataSet ? QStringLiteral("seDataSet") : QStringLiteral("seTestNo");
+      QString what;
+      QElapsedTimer clock;
+      clock.start();
+      const qsizetype errorsBefore = recorder->messages.size();
+      switch (kind) {
+        case 0:
+        case 1: {
+          const QString text = QString::fromLatin1(kTexts[pick(std::size(kTexts))]);
+          what = QStringLiteral("type \"%1\" into %2").arg(text, boxName);
+          Type(box, text);
+          break;
+        }
+        case 2: {
+          const bool up = pick(2) == 0;
+          what = QStringLiteral("%1 key in %2").arg(up ? "Up" : "Down", boxName);
+          box.setFocus(Qt::TabFocusReason);
+          QTest::keyClick(&box, up ? Qt::Key_Up : Qt::Key_Down);
+          break;
+        }
+        case 3:
+          what = QStringLiteral("leave %1").arg(boxName);
+          box.setFocus(Qt::MouseFocusReason);
+          Leave();
+          break;
+        case 4: {
+          // Toward a random number of terms, so the walk keeps visiting both ends.
+          const bool up = 2 + pick(14) > form->udNumTerms.Position();
+          what = QStringLiteral("up-down %1 arrow").arg(up ? "up" : "down");
+          form->udNumTerms.Click(up ? TUpDownButton::Up : TUpDownButton::Down);
+          break;
+        }
+        case 5: {
+          const bool up = 2 + pick(14) > form->udNumTerms.Position();
+          what = QStringLiteral("%1 key in eNumTerms").arg(up ? "Up" : "Down");
+          form->eNumTerms.setFocus(Qt::TabFocusReason);
+          QTest::keyClick(&form->eNumTerms, up ? Qt::Key_Up : Qt::Key_Down);
+          break;
+        }
+        case 6:
+          // Now and then, the selection whose fit fails: set 8 (no spread in X), test 1.
+          what = QStringLiteral("select data set 8, test 1, 2 terms");
+          Type(form->seDataSet, QStringLiteral("8"));
+          Type(form->seTestNo, QStringLiteral("1"));
+          SetNumTerms(2);
+          break;
+        default:
+          what = QStringLiteral("focus moves on");
+          const_cast<QWidget*>(targets[pick(3)])->setFocus(Qt::TabFocusReason);
+          break;
+      }
+      QCoreApplication::processEvents();
+      slowestMs = std::max(slowestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+
+      const TOutcome expected = ExpectedForSelection();
+      const QString context = QStringLiteral("event %1 (seed %2): %3; data set \"%4\", test \"%5\", terms %6")
+                                  .arg(event).arg(kSeed).arg(what, form->seDataSet.Text(),
+                                                              form->seTestNo.Text())
+                                  .arg(form->udNumTerms.Position());
+      QVERIFY2(form->MemoResults.Lines.Strings() == expected.Lines, qPrintable(context));
+      if (!expected.Error.isEmpty()) {
+        QVERIFY2(!recorder->messages.isEmpty() && recorder->messages.last() == expected.Error,
+                 qPrintable(context));
+      }
+      errors += static_cast<int>(recorder->messages.size() - errorsBefore);
+      expectedErrors += expected.Error.isEmpty() ? 0 : 1;
+      QVERIFY2(form->isVisible() && form->isEnabled(), qPrintable(context));
+    }
+    probe.stop();
+    QVERIFY(probeTicks > 0);
+    qInfo("soaked %d events (seed %u): %d error boxes recorded, %d events ended on a failing fit, "
+          "slowest event %.1f ms", kEvents, kSeed, errors, expectedErrors, slowestMs);
   }
 };
 
