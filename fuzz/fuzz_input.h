@@ -22,7 +22,10 @@ class Input {
       case 0: return 0;
       case 1: return -static_cast<std::int32_t>(b & 31) - 1;
       case 2: {
-        static constexpr std::int32_t kHuge[] = {46341, 46342, 1 << 20, 1'000'000'000,
+        // Half of these stay small: a size that allocates up to the memory bound costs
+        // milliseconds under the sanitizer, and the fuzzer should spend its time elsewhere.
+        if (b & 16) return static_cast<std::int32_t>(b % (small + 1));
+        static constexpr std::int32_t kHuge[] = {46341, 46342, 4096, 1'000'000'000,
                                                  std::numeric_limits<std::int32_t>::max(),
                                                  std::numeric_limits<std::int32_t>::min(), 101, 102};
         return kHuge[b & 7];
