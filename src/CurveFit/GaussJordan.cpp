@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ class GaussJordanCall {
     // 1. Work arrays, all zero; released on every way out.
     Work_ = checked::MakeVector(N_);
     PivotIndex_ = checked::MakeVector<std::array<std::int32_t, 3>>(N_);
+    if constexpr (!kChecked) Saved_ = checked::MakeVector(N_);
 
     // 2. The elimination.
     GaussJordan2();
@@ -85,19 +87,71 @@ class GaussJordanCall {
 
       // Normalise the pivot row; setting the pivot to 1 first leaves 1/p in its place.
       const Extended p = Ix::At(A_, c, c);
-      Ix::At(A_, c, c) = 1;
-      for (std::int32_t k = 0; k < N_; ++k) Ix::At(A_, c, k) = Div(Ix::At(A_, c, k), p);
+      if (!NormalisePlain(c, p)) {
+        Ix::At(A_, c, c) = 1;
+        for (std::int32_t k = 0; k < N_; ++k) Ix::At(A_, c, k) = Div(Ix::At(A_, c, k), p);
+      }
       Ix::At(Work_, c) = Div(Ix::At(Work_, c), p);
 
       // Eliminate column c from every other row; the zero set first builds the inverse.
       for (std::int32_t j = 0; j < N_; ++j) {
         if (j == c) continue;
         const Extended d = Ix::At(A_, j, c);
-        Ix::At(A_, j, c) = 0;
-        for (std::int32_t k = 0; k < N_; ++k)
-          Ix::At(A_, j, k) = Sub(Ix::At(A_, j, k), Mul(Ix::At(A_, c, k), d));
+        if (!EliminatePlain(j, c, d)) {
+          Ix::At(A_, j, c) = 0;
+          for (std::int32_t k = 0; k < N_; ++k)
+            Ix::At(A_, j, k) = Sub(Ix::At(A_, j, k), Mul(Ix::At(A_, c, k), d));
+        }
         Ix::At(Work_, j) = Sub(Ix::At(Work_, j), Mul(Ix::At(Work_, c), d));
       }
+    }
+  }
+
+  // The row operations of the unchecked instance run plain on the row in place; a copy of
+  // the row taken first puts it back when a result is not finite, and the caller then
+  // repeats the operation checked from the same state, raising where it faults. The test
+  // reads the exponent field, which is all ones exactly for infinities and NaNs, with
+  // integer instructions that run beside the x87 arithmetic.
+  static bool RowFinite(const Extended* row, std::int32_t n) {
+    unsigned nonFinite = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+      std::uint16_t signExponent;
+      std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(row + k) + 8, sizeof signExponent);
+      nonFinite |= (signExponent & 0x7fffu) == 0x7fffu;
+    }
+    return nonFinite == 0;
+  }
+
+  // Row c := row c / p with its pivot set to 1 first; false, with row c as it was, when a
+  // quotient is not finite.
+  bool NormalisePlain(std::int32_t c, Extended p) {
+    if constexpr (kChecked) {
+      return false;
+    } else {
+      Extended* row = A_[static_cast<std::size_t>(c)].data();
+      std::memcpy(Saved_.data(), row, static_cast<std::size_t>(N_) * sizeof(Extended));
+      row[c] = 1;
+      for (std::int32_t k = 0; k < N_; ++k) row[k] = row[k] / p;
+      if (RowFinite(row, N_)) [[likely]] return true;
+      std::memcpy(row, Saved_.data(), static_cast<std::size_t>(N_) * sizeof(Extended));
+      return false;
+    }
+  }
+
+  // Row j := row j - row c · d with its element in column c set to 0 first; false, with
+  // row j as it was, when a result is not finite.
+  bool EliminatePlain(std::int32_t j, std::int32_t c, Extended d) {
+    if constexpr (kChecked) {
+      return false;
+    } else {
+      Extended* row = A_[static_cast<std::size_t>(j)].data();
+      const Extended* pivotRow = A_[static_cast<std::size_t>(c)].data();
+      std::memcpy(Saved_.data(), row, static_cast<std::size_t>(N_) * sizeof(Extended));
+      row[c] = 0;
+      for (std::int32_t k = 0; k < N_; ++k) row[k] = row[k] - pivotRow[k] * d;
+      if (RowFinite(row, N_)) [[likely]] return true;
+      std::memcpy(row, Saved_.data(), static_cast<std::size_t>(N_) * sizeof(Extended));
+      return false;
     }
   }
 
@@ -141,6 +195,7 @@ class GaussJordanCall {
   bool& Singular_;
   std::vector<Extended> Work_;
   std::vector<std::array<std::int32_t, 3>> PivotIndex_;
+  std::vector<Extended> Saved_;  // the unchecked instance's copy of the row being changed
   std::int32_t pivotRow_ = -1;  // the current pivot position; never reset between steps
   std::int32_t pivotCol_ = -1;
 };

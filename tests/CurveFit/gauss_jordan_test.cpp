@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "common/expect_error.h"
@@ -146,6 +149,40 @@ TEST(GaussJordan, BadOrdersAndFaultsEndAsErrorKinds) {
   // 1/p for a tiny pivot leaves the extended range.
   Solve tiny({{std::numeric_limits<Extended>::denorm_min()}}, {1}, 1);
   EXPECT_ERROR(tiny.Run(), EOverflow, "Floating point overflow");
+}
+
+// The unchecked instance runs its row operations plain and repeats a faulting one with
+// checks; the checked instance (taken here because Solution is one entry short, which
+// only matters at the copy-out) checks every step. A fault must leave A the same in both.
+TEST(GaussJordan, FaultsLeaveTheSameMatrixOnBothPaths) {
+  constexpr Extended kMax = std::numeric_limits<Extended>::max();
+  constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+  struct Case {
+    const char* name;
+    matrix A;
+    const char* message;
+  } const cases[] = {
+      // Row 1 minus row 0 · max: -max - max leaves the range in column 1.
+      {"elimination overflows", {{kMax, kMax}, {kMax, -kMax}}, "Floating point overflow"},
+      // 1/p for the subnormal pivot.
+      {"normalisation overflows", {{std::numeric_limits<Extended>::denorm_min(), 0}, {0, 0}},
+       "Floating point overflow"},
+      {"NaN met in an elimination", {{2, 1}, {1, kNaN}}, "Invalid floating point operation"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solve fast(c.A, {1, 1}, 2), slow(c.A, {1, 1}, 1);
+    std::string fastMessage, slowMessage;
+    try { fast.Run(); } catch (const EMathError& e) { fastMessage = e.what(); }
+    try { slow.Run(); } catch (const EMathError& e) { slowMessage = e.what(); }
+    EXPECT_EQ(fastMessage, c.message);
+    EXPECT_EQ(slowMessage, c.message);
+    ASSERT_EQ(fast.A.size(), slow.A.size());
+    for (std::size_t i = 0; i < fast.A.size(); ++i)
+      for (std::size_t k = 0; k < fast.A[i].size(); ++k)
+        EXPECT_EQ(std::memcmp(&fast.A[i][k], &slow.A[i][k], 10), 0) << "A[" << i << "][" << k << "]";
+    EXPECT_EQ(fast.Solution, std::vector<Extended>(2, kUntouched));
+  }
 }
 
 TEST(SwapReals, ExchangesValues) {
