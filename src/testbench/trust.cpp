@@ -22,29 +22,35 @@ Extended Norm1(const matrix& m) {
 
 }  // namespace
 
-TTrust NormalEquationTrust(const TFitDataSet& DataSet, std::int32_t NumTerms) {
-  TTrust trust;
-  const std::int32_t n = DataSet.NumPoints;
-  if (NumTerms < 1 || n < 1) return trust;
+std::optional<Extended> NormalEquationCondition(std::span<const Extended> X, std::int32_t NumPoints,
+                                                std::int32_t NumTerms) {
+  if (NumTerms < 1 || NumPoints < 1 || static_cast<std::size_t>(NumPoints) > X.size()) return std::nullopt;
   try {
-    matrix Design(static_cast<std::size_t>(n), std::vector<Extended>(static_cast<std::size_t>(NumTerms)));
-    for (std::int32_t i = 0; i < n; ++i) {
+    const auto points = static_cast<std::size_t>(NumPoints), terms = static_cast<std::size_t>(NumTerms);
+    matrix Design(points, std::vector<Extended>(terms));
+    for (std::size_t i = 0; i < points; ++i) {
       Design[i][0] = 1;
-      for (std::int32_t j = 1; j < NumTerms; ++j) Design[i][j] = Design[i][j - 1] * DataSet.X[i];
+      for (std::size_t j = 1; j < terms; ++j) Design[i][j] = Design[i][j - 1] * X[i];
     }
-    matrix Normal(static_cast<std::size_t>(NumTerms), std::vector<Extended>(static_cast<std::size_t>(NumTerms)));
-    std::vector<Extended> RHS(static_cast<std::size_t>(NumTerms)), Solution(RHS.size());
-    BuildNormalEquations(Design, DataSet.Y, Normal, RHS, n, NumTerms);
+    matrix Normal(terms, std::vector<Extended>(terms));
+    std::vector<Extended> Y(points), RHS(terms), Solution(terms);  // the right-hand side plays no part
+    BuildNormalEquations(Design, Y, Normal, RHS, NumPoints, NumTerms);
     const Extended normA = Norm1(Normal);
     bool Singular = false;
     GaussJordan(Normal, RHS, Solution, NumTerms, Singular);
     const Extended cond = normA * Norm1(Normal);
-    if (!std::isfinite(cond)) return trust;
-    trust.ConditionNumber = cond;
-    trust.ExpectedDigits = std::max<Extended>(0, kExtendedDigits - std::log10(cond));
+    if (std::isfinite(cond)) return cond;
   } catch (const EQuillonError&) {
     // Singular, or beyond the extended range: nothing can be trusted.
   }
+  return std::nullopt;
+}
+
+TTrust NormalEquationTrust(const TFitDataSet& DataSet, std::int32_t NumTerms) {
+  TTrust trust;
+  trust.ConditionNumber = NormalEquationCondition(DataSet.X, DataSet.NumPoints, NumTerms);
+  if (trust.ConditionNumber)
+    trust.ExpectedDigits = std::max<Extended>(0, kExtendedDigits - std::log10(*trust.ConditionNumber));
   return trust;
 }
 

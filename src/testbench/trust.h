@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "testbench/data_sets.h"
@@ -23,10 +24,13 @@ struct TTrust {
   Extended ExpectedDigits = 0;              // 19 - log10(condition), never below 0
 };
 
-// The normal matrix of the first NumPoints points with NumTerms terms, built with
-// BuildNormalEquations, and its inverse, which GaussJordan leaves in place:
-// condition = ||N||_1 · ||N^-1||_1. Arithmetic faults while forming them count as an
-// unbounded condition number.
+// The 1-norm condition number ||N||_1 · ||N^-1||_1 of the normal matrix N of the abscissae
+// X[0..NumPoints-1] with NumTerms terms, built with BuildNormalEquations and inverted in
+// place by GaussJordan. Empty when N is singular or an arithmetic fault stops the way.
+std::optional<Extended> NormalEquationCondition(std::span<const Extended> X, std::int32_t NumPoints,
+                                                std::int32_t NumTerms);
+
+// The condition number of a data set's normal equations and the digits it leaves.
 TTrust NormalEquationTrust(const TFitDataSet& DataSet, std::int32_t NumTerms);
 
 // "warning: the normal equations have condition number 5.1e+30; the coefficients may have

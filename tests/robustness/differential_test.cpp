@@ -13,37 +13,12 @@
 #include <vector>
 
 #include "exact_lsq.h"
+#include "testbench/trust.h"
 
 namespace quillon {
 namespace {
 
 constexpr Extended kEps = std::numeric_limits<Extended>::epsilon();
-
-// The 1-norm condition number of the normal matrix of X, from the inverse GaussJordan
-// leaves in place.
-Extended Condition(const std::vector<Extended>& X, std::int32_t terms) {
-  matrix Design(X.size(), std::vector<Extended>(terms));
-  for (std::size_t i = 0; i < X.size(); ++i) {
-    Design[i][0] = 1;
-    for (std::int32_t j = 1; j < terms; ++j) Design[i][j] = Design[i][j - 1] * X[i];
-  }
-  matrix Normal(terms, std::vector<Extended>(terms));
-  std::vector<Extended> rhs(terms), solution(terms), zeros(X.size());
-  BuildNormalEquations(Design, zeros, Normal, rhs, static_cast<std::int32_t>(X.size()), terms);
-  const matrix original = Normal;
-  bool singular = false;
-  GaussJordan(Normal, rhs, solution, terms, singular);
-  const auto norm1 = [terms](const matrix& m) {
-    Extended best = 0;
-    for (std::int32_t c = 0; c < terms; ++c) {
-      Extended s = 0;
-      for (std::int32_t r = 0; r < terms; ++r) s += std::fabs(m[r][c]);
-      best = std::max(best, s);
-    }
-    return best;
-  };
-  return norm1(original) * norm1(Normal);
-}
 
 // Largest coefficient error relative to the largest exact coefficient.
 Extended NormwiseError(const std::vector<Extended>& c, const std::vector<mpq_class>& exact) {
@@ -91,7 +66,7 @@ TEST(Differential, BothFitsAgreeWithExactLeastSquaresWithinTheConditionBound) {
     }
     // Rounding the decimals to extended perturbs the data by eps; the bound covers it.
     const exact::Truth truth = exact::ExactFit(xq, yq, terms);
-    const Extended cond = Condition(X, terms);
+    const Extended cond = NormalEquationCondition(X, points, terms).value();
     if (cond * kEps > 1e-6L) continue;  // only well-conditioned problems are compared here
     std::vector<Extended> a(16), b(16);
     Extended corr = 0, det = 0, corr2 = 0;
