@@ -25,51 +25,37 @@ std::string Name(const char* what, Case c) {
   return std::string(what) + "/set" + std::to_string(c.set) + "/terms" + std::to_string(c.terms);
 }
 
-void PolyFitBench(benchmark::State& state, Case c) {
-  const TFitDataSet d = LoadDataSet(c.set);
-  std::array<Extended, 16> coefs{};
-  Extended corr = 0;
-  for (auto _ : state) {
-    PolyFit(d.X, d.Y, coefs, corr, d.NumPoints, c.terms);
-    benchmark::DoNotOptimize(coefs);
-    benchmark::DoNotOptimize(corr);
-  }
-  state.SetLabel("ref=" + Name("PlainPolyFit", c));
-}
-
-void PlainPolyFitBench(benchmark::State& state, Case c) {
-  const TFitDataSet d = LoadDataSet(c.set);
-  std::array<Extended, 16> coefs{};
-  Extended corr = 0;
-  for (auto _ : state) {
-    reference::PlainPolyFit(d.X.data(), d.Y.data(), coefs.data(), corr, d.NumPoints, c.terms);
-    benchmark::DoNotOptimize(coefs);
-    benchmark::DoNotOptimize(corr);
-  }
-}
-
-void PolynomialCurveFitBench(benchmark::State& state, Case c) {
-  const TFitDataSet d = LoadDataSet(c.set);
+// The outputs of one fit, kept alive across iterations.
+struct Outputs {
   std::array<Extended, 16> coefs{};
   Extended det = 0, corr = 0;
+};
+
+// Times fit(data set, outputs) and names the reference its time is divided by ("" for
+// none: the reference itself).
+template <class Fit>
+void FitBench(benchmark::State& state, Case c, Fit fit, std::string reference) {
+  const TFitDataSet d = LoadDataSet(c.set);
+  Outputs out;
   for (auto _ : state) {
-    PolynomialCurveFit(d.X, d.Y, coefs, det, corr, d.NumPoints, c.terms);
-    benchmark::DoNotOptimize(coefs);
-    benchmark::DoNotOptimize(det);
+    fit(d, c.terms, out);
+    benchmark::DoNotOptimize(out);
   }
-  state.SetLabel("ref=" + Name("PlainPolynomialCurveFit", c));
+  if (!reference.empty()) state.SetLabel("ref=" + Name(reference.c_str(), c));
 }
 
-void PlainPolynomialCurveFitBench(benchmark::State& state, Case c) {
-  const TFitDataSet d = LoadDataSet(c.set);
-  std::array<Extended, 16> coefs{};
-  Extended det = 0, corr = 0;
-  for (auto _ : state) {
-    reference::PlainPolynomialCurveFit(d.X.data(), d.Y.data(), coefs.data(), det, corr,
-                                       d.NumPoints, c.terms);
-    benchmark::DoNotOptimize(coefs);
-    benchmark::DoNotOptimize(det);
-  }
+void PolyFitCall(const TFitDataSet& d, std::int32_t terms, Outputs& o) {
+  PolyFit(d.X, d.Y, o.coefs, o.corr, d.NumPoints, terms);
+}
+void PlainPolyFitCall(const TFitDataSet& d, std::int32_t terms, Outputs& o) {
+  reference::PlainPolyFit(d.X.data(), d.Y.data(), o.coefs.data(), o.corr, d.NumPoints, terms);
+}
+void PolynomialCurveFitCall(const TFitDataSet& d, std::int32_t terms, Outputs& o) {
+  PolynomialCurveFit(d.X, d.Y, o.coefs, o.det, o.corr, d.NumPoints, terms);
+}
+void PlainPolynomialCurveFitCall(const TFitDataSet& d, std::int32_t terms, Outputs& o) {
+  reference::PlainPolynomialCurveFit(d.X.data(), d.Y.data(), o.coefs.data(), o.det, o.corr,
+                                     d.NumPoints, terms);
 }
 
 // Peers, each against the plain PolyFit of the same case.
@@ -94,11 +80,15 @@ void EigenBench(benchmark::State& state, Case c, Solver solve) {
 
 const bool kRegistered = [] {
   for (const Case c : kCases) {
-    benchmark::RegisterBenchmark(Name("PlainPolyFit", c).c_str(), PlainPolyFitBench, c);
-    benchmark::RegisterBenchmark(Name("PolyFit", c).c_str(), PolyFitBench, c);
-    benchmark::RegisterBenchmark(Name("PlainPolynomialCurveFit", c).c_str(),
-                                 PlainPolynomialCurveFitBench, c);
-    benchmark::RegisterBenchmark(Name("PolynomialCurveFit", c).c_str(), PolynomialCurveFitBench, c);
+    using Call = void (*)(const TFitDataSet&, std::int32_t, Outputs&);
+    benchmark::RegisterBenchmark(Name("PlainPolyFit", c).c_str(), FitBench<Call>, c,
+                                 &PlainPolyFitCall, "");
+    benchmark::RegisterBenchmark(Name("PolyFit", c).c_str(), FitBench<Call>, c, &PolyFitCall,
+                                 "PlainPolyFit");
+    benchmark::RegisterBenchmark(Name("PlainPolynomialCurveFit", c).c_str(), FitBench<Call>, c,
+                                 &PlainPolynomialCurveFitCall, "");
+    benchmark::RegisterBenchmark(Name("PolynomialCurveFit", c).c_str(), FitBench<Call>, c,
+                                 &PolynomialCurveFitCall, "PlainPolynomialCurveFit");
     benchmark::RegisterBenchmark(Name("GslMultifitSvd", c).c_str(), GslBench, c);
     benchmark::RegisterBenchmark(Name("EigenNormalFullPivLU", c).c_str(), EigenBench<decltype(&peers::EigenNormalLU)>, c,
                                  &peers::EigenNormalLU);
