@@ -83,6 +83,13 @@ void RequireUntouchedFrom(const std::vector<Extended>& v, std::int32_t count) {
 
 }  // namespace
 
+// The machine's memory bounds a call's work storage; the fuzzer runs under its own RSS
+// limit, so the units are held to a gigabyte here. Sizes past it still prove the refusal.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  SetWorkLimitBytes(std::uint64_t{1} << 30);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
 #if defined(FUZZ_GAUSS_JORDAN)

@@ -38,7 +38,12 @@ class GaussJordanCall {
       : A_(A), B_(B), N_(N), Singular_(Singular) {}
 
   void Run(std::span<Extended> Solution) {
-    // 1. Work arrays, all zero; released on every way out.
+    // 1. Work arrays, all zero; released on every way out. Weighed together first: Work,
+    // PivotIndex and the copy of a row.
+    checked::WorkBudget()
+        .Reserve(N_, sizeof(Extended))
+        .Reserve(N_, sizeof(std::array<std::int32_t, 3>))
+        .Reserve(N_, sizeof(Extended));
     Work_ = checked::MakeVector(N_);
     PivotIndex_ = checked::MakeVector<std::array<std::int32_t, 3>>(N_);
     if constexpr (!kChecked) Saved_ = checked::MakeVector(N_);
@@ -123,11 +128,12 @@ class GaussJordanCall {
   }
 
   // Row c := row c / p with its pivot set to 1 first; false, with row c as it was, when a
-  // quotient is not finite.
+  // quotient is not finite or p itself is not (x / inf would pass as a finite 0).
   bool NormalisePlain(std::int32_t c, Extended p) {
     if constexpr (kChecked) {
       return false;
     } else {
+      if (!checked::IsFinite(p)) return false;
       Extended* row = A_[static_cast<std::size_t>(c)].data();
       std::memcpy(Saved_.data(), row, static_cast<std::size_t>(N_) * sizeof(Extended));
       row[c] = 1;

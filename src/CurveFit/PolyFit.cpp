@@ -3,6 +3,8 @@
 
 #include <quillon/Checked.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace quillon {
@@ -121,14 +123,50 @@ Extended Correlation(std::span<const Extended> Y, std::span<const Extended> Coef
   return q >= 1 ? 0 : Sqrt(Sub(1, q));
 }
 
+
+// True when the storage of a and b has an entry in common.
+bool Overlaps(std::span<const Extended> a, std::span<const Extended> b) {
+  if (a.empty() || b.empty()) return false;
+  const std::less<const Extended*> before;
+  return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
+}
+
+// True when v has an entry in common with one of the first `rows` rows of m.
+bool SharesStorage(const matrix& m, std::int32_t rows, std::span<const Extended> v) {
+  const std::size_t n = std::min(m.size(), static_cast<std::size_t>(std::max(rows, 0)));
+  for (std::size_t i = 0; i < n; ++i)
+    if (Overlaps(m[i], v)) return true;
+  return false;
+}
+
+// True when an output of BuildNormalEquations shares storage with an input or with the
+// other output. Each step then reads what the steps before it stored, so the sums must
+// be stored step by step: a sum kept in a register would read stale inputs. Rows of two
+// different matrices never share storage, each row owning its own array.
+bool OutputsShareStorage(const matrix& Design, std::span<const Extended> Y, const matrix& Normal,
+                         std::span<const Extended> RHS, std::int32_t NumPoints,
+                         std::int32_t NumTerms) {
+  return &Normal == &Design || Overlaps(RHS, Y) || SharesStorage(Normal, NumTerms, Y) ||
+         SharesStorage(Normal, NumTerms, RHS) || SharesStorage(Design, NumPoints, RHS);
+}
+
+// The normal equations of arrays whose shapes are known to cover every access and which
+// share no storage: PolyFit's own work arrays.
+void BuildOwnNormalEquations(const matrix& Design, std::span<const Extended> Y, matrix& Normal,
+                             std::span<Extended> RHS, std::int32_t NumPoints,
+                             std::int32_t NumTerms) {
+  BuildNormalEquationsImpl<false>(Design, Y, Normal, RHS, NumPoints, NumTerms);
+}
+
 }  // namespace
 
 void BuildNormalEquations(const matrix& Design, std::span<const Extended> Y, matrix& Normal,
                           std::span<Extended> RHS, std::int32_t NumPoints,
                           std::int32_t NumTerms) {
   if (checked::HasShape(Design, NumPoints, NumTerms) && checked::Covers(Y.size(), NumPoints) &&
-      checked::HasShape(Normal, NumTerms, NumTerms) && checked::Covers(RHS.size(), NumTerms))
-    BuildNormalEquationsImpl<false>(Design, Y, Normal, RHS, NumPoints, NumTerms);
+      checked::HasShape(Normal, NumTerms, NumTerms) && checked::Covers(RHS.size(), NumTerms) &&
+      !OutputsShareStorage(Design, Y, Normal, RHS, NumPoints, NumTerms))
+    BuildOwnNormalEquations(Design, Y, Normal, RHS, NumPoints, NumTerms);
   else
     BuildNormalEquationsImpl<true>(Design, Y, Normal, RHS, NumPoints, NumTerms);
 }
@@ -138,6 +176,12 @@ void PolyFit(std::span<const Extended> X, std::span<const Extended> Y, std::span
   if (NumTerms < 1) throw EMathError("PolyFit called with less than one term");
   if (NumPoints < 2) throw EMathError("PolyFit called with less than two points");
 
+  // All three arrays are weighed together first, so a size that cannot be met allocates
+  // nothing at all.
+  checked::WorkBudget()
+      .Reserve(NumTerms, sizeof(Extended))
+      .ReserveMatrix(NumTerms, NumTerms)
+      .ReserveMatrix(NumPoints, NumTerms);
   std::vector<Extended> RHS = checked::MakeVector(NumTerms);
   matrix Normal = checked::MakeMatrix(NumTerms, NumTerms);
   matrix Design = checked::MakeMatrix(NumPoints, NumTerms);
@@ -147,7 +191,11 @@ void PolyFit(std::span<const Extended> X, std::span<const Extended> Y, std::span
   else
     FillDesign<true>(X, Design, NumPoints, NumTerms);
 
-  BuildNormalEquations(Design, Y, Normal, RHS, NumPoints, NumTerms);
+  // Y is the caller's; the other arrays are this call's own and of the right shapes.
+  if (checked::Covers(Y.size(), NumPoints))
+    BuildOwnNormalEquations(Design, Y, Normal, RHS, NumPoints, NumTerms);
+  else
+    BuildNormalEquationsImpl<true>(Design, Y, Normal, RHS, NumPoints, NumTerms);
 
   // Normal[0][0] is NumPoints, so the first elimination step always finds a pivot.
   bool Singular = false;

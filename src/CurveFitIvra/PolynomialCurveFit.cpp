@@ -81,6 +81,7 @@ struct PowerSumFit {
   void Run() {
     // Work storage, all zero: M (N rows of N+1), S (2N), T (N); Q is a scalar.
     const std::int32_t cols = checked::AddInt(N, 1);
+    checked::WorkBudget().ReserveMatrix(N, cols).Reserve(2 * std::int64_t{N}, sizeof(Extended)).Reserve(N, sizeof(Extended));
     matrix M = checked::MakeMatrix(N, cols);
     std::vector<Extended> S = checked::MakeVector(checked::MulInt(2, N));
     std::vector<Extended> T = checked::MakeVector(N);
@@ -93,7 +94,9 @@ struct PowerSumFit {
     if (kChecked || !AllFinite(S, T, Q)) Q = AccumulationPass<checked::CheckedOps>(S, T);
 
     // No spread in X: the sample variance of X is exactly zero, and nothing is written.
-    const Extended pairs = checked::MulInt(NumPoints - 1, NumPoints);
+    // The count of pairs (n - 1)·n is formed in 64 bits: below 2^62, it converts to an
+    // extended real exactly for every 32-bit NumPoints.
+    const Extended pairs = static_cast<Extended>((std::int64_t{NumPoints} - 1) * NumPoints);
     const Extended D = Div(Sub(Mul(n, Ix::At(S, 2)), Mul(Ix::At(S, 1), Ix::At(S, 1))), pairs);
     if (D == 0) return;
 

@@ -1,6 +1,12 @@
 #include <quillon/Checked.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace quillon::checked {
 
@@ -17,14 +23,56 @@ void RaiseFault(Op op, Extended a, Extended b) {
   throw EOverflow();
 }
 
-void ReserveWork(std::int64_t count, std::size_t bytesEach) {
-  if (count < 0) throw ERangeError();
-  if (static_cast<std::uint64_t>(count) > kMaxWorkBytes / bytesEach) throw EOutOfMemory();
+namespace {
+
+constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t MachineLimit() {
+  std::uint64_t limit = kUnlimited;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages > 0 && pageSize > 0)
+    limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit r{};
+    if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+      limit = std::min<std::uint64_t>(limit, r.rlim_cur);
+  }
+  return limit;
 }
 
+std::atomic<std::uint64_t> gProgramLimit{0};  // 0: none
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_add_overflow(a, b, &r) ? kUnlimited : r;
+}
+
+std::uint64_t SaturatingMul(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? kUnlimited : r;
+}
+
+}  // namespace
+
+WorkBudget& WorkBudget::Reserve(std::int64_t count, std::uint64_t bytesEach) {
+  if (count < 0) throw ERangeError();
+  bytes_ = SaturatingAdd(bytes_, SaturatingMul(static_cast<std::uint64_t>(count), bytesEach));
+  if (bytes_ > WorkLimitBytes()) throw EOutOfMemory();
+  return *this;
+}
+
+WorkBudget& WorkBudget::ReserveMatrix(std::int64_t rows, std::int64_t cols) {
+  if (cols < 0) throw ERangeError();
+  const std::uint64_t rowBytes =
+      SaturatingAdd(sizeof(std::vector<Extended>),
+                    SaturatingMul(static_cast<std::uint64_t>(cols), sizeof(Extended)));
+  return Reserve(rows, rowBytes);
+}
+
+void ReserveWork(std::int64_t count, std::size_t bytesEach) { WorkBudget().Reserve(count, bytesEach); }
+
 matrix MakeMatrix(std::int32_t rows, std::int32_t cols) {
-  ReserveWork(cols, sizeof(Extended));
-  ReserveWork(rows, sizeof(std::vector<Extended>) + static_cast<std::size_t>(cols) * sizeof(Extended));
+  WorkBudget().ReserveMatrix(rows, cols);
   try {
     matrix m(static_cast<std::size_t>(rows));
     for (auto& row : m) row.resize(static_cast<std::size_t>(cols));
@@ -35,3 +83,17 @@ matrix MakeMatrix(std::int32_t rows, std::int32_t cols) {
 }
 
 }  // namespace quillon::checked
+
+namespace quillon {
+
+std::uint64_t WorkLimitBytes() {
+  static const std::uint64_t machine = checked::MachineLimit();
+  const std::uint64_t program = checked::gProgramLimit.load(std::memory_order_relaxed);
+  return program != 0 ? std::min(machine, program) : machine;
+}
+
+void SetWorkLimitBytes(std::uint64_t Bytes) {
+  checked::gProgramLimit.store(Bytes, std::memory_order_relaxed);
+}
+
+}  // namespace quillon

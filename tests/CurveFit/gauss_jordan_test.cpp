@@ -168,6 +168,9 @@ TEST(GaussJordan, FaultsLeaveTheSameMatrixOnBothPaths) {
       {"normalisation overflows", {{std::numeric_limits<Extended>::denorm_min(), 0}, {0, 0}},
        "Floating point overflow"},
       {"NaN met in an elimination", {{2, 1}, {1, kNaN}}, "Invalid floating point operation"},
+      // 1/inf would be a finite 0: a division by an infinity is invalid all the same.
+      {"infinite pivot", {{std::numeric_limits<Extended>::infinity(), 1}, {1, 1}},
+       "Invalid floating point operation"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -173,5 +173,35 @@ TEST(BuildNormalEquations, SumsTheLowerTriangleAndMirrorsIt) {
   EXPECT_ERROR(BuildNormalEquations(Design, Y, small, RHS, 4, 2), ERangeError, "Range check error");
 }
 
+// An output that shares storage with an input sees every step stored before it: each
+// Normal[i][j] := 0 and each partial sum is written before the next product reads the
+// design matrix or Y. Expected values worked by hand in exactly that order.
+TEST(BuildNormalEquations, OutputsSharingStorageWithInputsFollowEveryStoredStep) {
+  struct Case {
+    const char* name;
+    bool normalIsDesign, rhsIsY;
+    matrix normal;
+    Reals rhs;
+  } const cases[] = {
+      // Normal[0][0] := 0 zeroes Design[0][0] before its own product is formed, and every
+      // partial sum of row 1 lands in the design matrix that the next product reads.
+      {"Normal is Design", true, false, {{1, 3}, {3, 90}}, {2, 93}},
+      // RHS[0] := 0 zeroes Y[0] before Y[0]·Design[0][0] is formed.
+      {"RHS is Y", false, true, {{2, 3}, {3, 5}}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    matrix M = {{1, 1}, {1, 2}};
+    Reals Y = {1, 1};
+    matrix ownNormal(2, Reals(2, kUntouched));
+    Reals ownRHS(2, kUntouched);
+    matrix& Normal = c.normalIsDesign ? M : ownNormal;
+    Reals& RHS = c.rhsIsY ? Y : ownRHS;
+    BuildNormalEquations(M, Y, Normal, RHS, 2, 2);
+    EXPECT_EQ(Normal, c.normal);
+    EXPECT_EQ(RHS, c.rhs);
+  }
+}
+
 }  // namespace
 }  // namespace quillon

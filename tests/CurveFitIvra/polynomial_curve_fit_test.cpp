@@ -118,16 +118,23 @@ TEST(PolynomialCurveFit, ShortVectorsRaiseRangeError) {
   }
 }
 
-TEST(PolynomialCurveFit, PointCountWhosePairCountOverflows) {
-  Fit f;
-  for (int i = 0; i < 46342; ++i) {
-    f.X.push_back(i % 7);
-    f.Y.push_back(i % 5);
+// The count of pairs (n - 1)·n passes 2^31 from 46,342 points on; it must not limit the
+// fit. Points on y = 5 - 3x + x²/4 at x = 0..100: the power sums are exact integers.
+TEST(PolynomialCurveFit, FitsPointCountsBeyondThe32BitPairCount) {
+  for (const std::int32_t n : {46342, 300'000}) {
+    SCOPED_TRACE(n);
+    Fit f;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const Extended x = i % 101;
+      f.X.push_back(x);
+      f.Y.push_back(5 - 3 * x + x * x / 4);
+    }
+    f.Run(n, 3);
+    EXPECT_NEAR(f.Coefs[0], 5, 1e-12L);
+    EXPECT_NEAR(f.Coefs[1], -3, 1e-12L);
+    EXPECT_NEAR(f.Coefs[2], 0.25L, 1e-14L);
+    EXPECT_NEAR(f.CoefDetermination, 1, 1e-15L);
   }
-  EXPECT_ERROR(f.Run(46342, 2), EIntOverflow, "Integer overflow");
-  EXPECT_TRUE(f.NothingWritten());
-  f.Run(46341, 2);  // (46341 - 1) · 46341 still fits
-  EXPECT_NE(f.CoefDetermination, kUntouched);
 }
 
 TEST(PolynomialCurveFit, ZeroPivotAndOtherFaults) {

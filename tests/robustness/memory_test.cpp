@@ -1,6 +1,7 @@
 // Work storage of the fits, measured with a counting allocator: PolynomialCurveFit's does
-// not depend on the number of points, PolyFit's grows linearly with it, and a size that
-// cannot be met ends with an error at once instead of exhausting memory.
+// not depend on the number of points, PolyFit's grows linearly with it, a size the machine
+// holds is fitted, and a size that cannot be met ends with an error at once instead of
+// exhausting memory.
 #include <quillon/CurveFit.h>
 #include <quillon/CurveFitIvra.h>
 
@@ -9,6 +10,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <new>
@@ -87,6 +89,17 @@ TEST(Memory, NormalEquationFitWorkGrowsLinearlyWithThePoints) {
   // One design row (8 reals and its header) per point, and nothing else per point.
   EXPECT_GE(b - a, 1000 * (8 * sizeof(Extended) + sizeof(std::vector<Extended>)));
   EXPECT_LE(b - a, 1000 * (8 * sizeof(Extended) + sizeof(std::vector<Extended>) + 32));
+}
+
+// The bound is what the machine holds, not a fixed size: a design matrix of more than a
+// gigabyte (4,100,000 points with 15 terms) is fitted.
+TEST(Memory, AGigabyteDesignMatrixIsFitted) {
+  const auto polyfit = [](auto& X, auto& Y, auto& Coefs, std::int32_t n) {
+    Extended corr = 0;
+    PolyFit(X, Y, Coefs, corr, n, 15);
+    EXPECT_TRUE(std::isfinite(corr));
+  };
+  EXPECT_GT(PeakWork(4'100'000, polyfit), std::size_t{1'000'000'000});
 }
 
 TEST(Memory, SizesThatCannotBeMetFailAtOnce) {

@@ -89,7 +89,23 @@ TEST(WorkArrays, AreZeroFilledAndBounded) {
   for (const auto& row : m) EXPECT_EQ(row, std::vector<Extended>(4, 0.0L));
   EXPECT_ERROR(MakeVector(-1), ERangeError, "Range check error");
   EXPECT_ERROR(MakeMatrix(1'000'000'000, 1'000'000'000), EOutOfMemory, "Out of memory");
-  EXPECT_ERROR(MakeMatrix(1'000'000, 100), EOutOfMemory, "Out of memory");
+}
+
+// The bound is the machine's, lowered by the program's own limit; a call's arrays count
+// together, and a request is refused before anything is allocated.
+TEST(WorkArrays, ACallsArraysCountTogetherAgainstTheLimit) {
+  EXPECT_GT(WorkLimitBytes(), std::uint64_t{1} << 24);
+  struct RestoreLimit {
+    ~RestoreLimit() { SetWorkLimitBytes(0); }
+  } restore;
+  SetWorkLimitBytes(std::uint64_t{1} << 20);
+  EXPECT_EQ(WorkLimitBytes(), std::uint64_t{1} << 20);
+  EXPECT_EQ(MakeVector(60'000).size(), 60'000u);  // 960,000 bytes
+  EXPECT_ERROR(WorkBudget().Reserve(40'000, 16).Reserve(40'000, 16), EOutOfMemory, "Out of memory");
+  EXPECT_ERROR(MakeMatrix(1'000, 65), EOutOfMemory, "Out of memory");  // 1,000 rows of 1,064 bytes
+  EXPECT_ERROR(WorkBudget().Reserve(-1, 16), ERangeError, "Range check error");
+  SetWorkLimitBytes(0);
+  EXPECT_GT(WorkLimitBytes(), std::uint64_t{1} << 24);
 }
 
 }  // namespace

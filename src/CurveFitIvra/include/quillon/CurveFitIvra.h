@@ -24,9 +24,10 @@ namespace quillon {
 //   NumPoints < 2         "PolynomialCurveFit called with fewer than two data points."
 //   NumTerms > NumPoints  "PolynomialCurveFit called with terms greater than data points."
 // X without spread returns at once with no output written. Y without spread writes Coefs,
-// sets CoefDetermination to 1 and leaves CorrCoef as it was. NumPoints above 46341
-// raises EIntOverflow after the pass over the points. A zero pivot raises EZeroDivide
-// (EInvalidOp when the dividend is zero too).
+// sets CoefDetermination to 1 and leaves CorrCoef as it was. Any NumPoints that X and Y
+// hold is fitted. A zero pivot raises EZeroDivide (EInvalidOp when the dividend is zero
+// too). Work storage beyond WorkLimitBytes() (<quillon/Support.h>) raises EOutOfMemory
+// before anything is allocated; it does not depend on NumPoints.
 void PolynomialCurveFit(std::span<const Extended> X, std::span<const Extended> Y,
                         std::span<Extended> Coefs, Extended& CoefDetermination,
                         Extended& CorrCoef, std::int32_t NumPoints, std::int32_t NumTerms);

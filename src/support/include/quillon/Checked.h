@@ -5,6 +5,7 @@
 // that faults, before the result can be stored anywhere:
 //   division by zero            -> EZeroDivide
 //   0/0, NaN result, root of a negative number, a non-finite operand -> EInvalidOp
+//     (a division by an infinity included: its quotient would be a silent 0)
 //   a finite result overflowing to infinity                          -> EOverflow
 // Underflow and inexact results pass silently. The hot path tests only whether the
 // result is finite; which fault it was is worked out on the cold path.
@@ -48,7 +49,7 @@ inline Extended Mul(Extended a, Extended b) {
 
 inline Extended Div(Extended a, Extended b) {
   const Extended r = a / b;
-  if (!IsFinite(r)) [[unlikely]] RaiseFault(Op::Div, a, b);
+  if (!(IsFinite(r) && IsFinite(b))) [[unlikely]] RaiseFault(Op::Div, a, b);
   return r;
 }
 
@@ -153,10 +154,25 @@ struct Index {
   }
 };
 
-// Bounded, zero-filled work arrays. A negative count raises ERangeError; a request beyond
-// kMaxWorkBytes, or one the allocator refuses, raises EOutOfMemory.
+// The work storage of one call, added up before anything is allocated: Reserve raises
+// ERangeError for a negative count and EOutOfMemory as soon as the total exceeds
+// WorkLimitBytes(). The sums saturate, so no count can wrap them around.
+class WorkBudget {
+ public:
+  WorkBudget& Reserve(std::int64_t count, std::uint64_t bytesEach);
+  // A matrix of `rows` rows of `cols` entries, each row its own array.
+  WorkBudget& ReserveMatrix(std::int64_t rows, std::int64_t cols);
+  std::uint64_t Bytes() const { return bytes_; }
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
+// One work array's own bound, as WorkBudget().Reserve(count, bytesEach).
 void ReserveWork(std::int64_t count, std::size_t bytesEach);
 
+// Bounded, zero-filled work arrays. A negative count raises ERangeError; a request beyond
+// WorkLimitBytes(), or one the allocator refuses, raises EOutOfMemory.
 template <class T = Extended>
 std::vector<T> MakeVector(std::int32_t n, const T& fill = T{}) {
   ReserveWork(n, sizeof(T));

@@ -49,7 +49,8 @@ class EZeroDivide : public EMathError {
 };
 
 // "Invalid floating point operation": 0/0, the root of a negative number, a NaN result,
-// or arithmetic on an operand that is not a finite number.
+// or arithmetic on an operand that is not a finite number (a division by an infinity
+// included, although its quotient would be finite).
 class EInvalidOp : public EMathError {
  public:
   EInvalidOp();
@@ -73,14 +74,24 @@ class EIntOverflow : public EQuillonError {
   EIntOverflow();
 };
 
-// "Out of memory": a work array larger than kMaxWorkBytes, or one the system refused.
+// "Out of memory": a call's work storage beyond WorkLimitBytes(), or storage the system
+// refused.
 class EOutOfMemory : public EQuillonError {
  public:
   EOutOfMemory();
 };
 
-// Work storage one call may ask for. A larger request (NumTerms of a billion, say) fails
-// with EOutOfMemory before anything is allocated, instead of exhausting the machine.
-inline constexpr std::uint64_t kMaxWorkBytes = std::uint64_t{1} << 30;
+// The most work storage one call may hold, in bytes: the machine's physical memory, or the
+// process's limit on its address space or data segment (RLIMIT_AS, RLIMIT_DATA) where one
+// is set and lower, or the program's own limit (SetWorkLimitBytes) where that is lower
+// still. Memory and limits are read once, at the first call. A routine adds up all its work
+// arrays first and raises EOutOfMemory before it allocates anything when their total
+// exceeds this bound, so a request that cannot be met (NumTerms of a billion, say) fails at
+// once and touches no memory.
+std::uint64_t WorkLimitBytes();
+
+// Lowers the bound for every later call, for a program that wants to keep fits to a budget
+// (0 goes back to the machine's bound). A limit above the machine's changes nothing.
+void SetWorkLimitBytes(std::uint64_t Bytes);
 
 }  // namespace quillon
