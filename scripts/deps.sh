@@ -5,7 +5,7 @@
 set -euo pipefail
 
 app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
-test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales)
 
 fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 
@@ -21,11 +21,17 @@ missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The tests of the decimal mark run the report under a German locale.
+if [ "${1:-app}" = test ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the de_DE.UTF-8 locale"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -151,9 +151,10 @@ void AppendFixed(std::string& Out, Extended Value, int Width, int Decimals) {
     for (char c : mark.substr(0, 8)) put(c);
   };
 
-  if (d.Exponent >= kSignificantDigits) {
+  if (std::fabs(Value) >= 1e18L) {
     // 10^18 and more: the 18 digits are all integer digits, so no decimal is rounded
-    // away; scientific form keeps the line readable.
+    // away; scientific form keeps the line readable. The value decides, not its digits:
+    // 999999999999999999.75 rounds to 18 digits of 10^18 but is written in fixed point.
     if (d.Negative) put('-');
     put(d.Digits[0]);
     putMark();

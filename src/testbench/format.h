@@ -9,9 +9,10 @@
 //  - the result is right-aligned in w characters; a wider one is written whole;
 //  - no thousands separators; the decimal mark is the current C locale's
 //    (localeconv()->decimal_point), a point in the "C" locale;
-//  - magnitudes of 10^18 and more (after the first rounding) are written in scientific
-//    form with all 18 digits, "1.23450000000000000e+20" (the fixed form would only append
-//    zeros to them); infinities and NaNs as "inf", "-inf" and "nan".
+//  - magnitudes of 10^18 and more are written in scientific form with all 18 digits,
+//    "1.23450000000000000e+20" (the fixed form would only append zeros to them); a value
+//    below 10^18 whose digits round up to it stays fixed: "1000000000000000000.00";
+//    infinities and NaNs as "inf", "-inf" and "nan".
 // Integers (%d, %wd) are plain decimal digits with "-" before a negative number.
 #pragma once
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -166,6 +167,9 @@ bool WriteAll(const std::string& Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The report's decimal mark is the user's, as in the window; the JSON document writes
+  // its reals with std::to_chars, which no locale changes.
+  std::setlocale(LC_NUMERIC, "");
   CLI::App app{"Writes the fit report of the Quillon test bench to standard output.",
                "quillon-report"};
   std::int32_t DataSetNo = 1;

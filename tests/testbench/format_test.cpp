@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/german_locale.h"
+
 #include <cfloat>
 #include <clocale>
 #include <cmath>
@@ -64,8 +66,11 @@ const FixedCase kFixedCases[] = {
     {"TinyMagnitude", 1e-4000L, 7, 2, "   0.00"},
     {"TinyNegativeMagnitude", -1e-4000L, 7, 2, "   0.00"},
     {"SmallestSubnormal", -std::numeric_limits<Extended>::denorm_min(), 0, 5, "0.00000"},
+    // Below 10^18 the form is fixed, even where the 18 digits round up to 10^18.
+    {"JustBelow1e18StaysFixed", 999999999999999999.75L, 7, 2, "1000000000000000000.00"},
+    {"JustBelowMinus1e18StaysFixed", -999999999999999999.75L, 0, 0, "-1000000000000000000"},
     // From 10^18 on: scientific form with all 18 digits.
-    {"JustBelow1e18RoundsTo1e18", 999999999999999999.7L, 0, 2, "1.00000000000000000e+18"},
+    {"Exactly1e18", 1e18L, 0, 2, "1.00000000000000000e+18"},
     {"Large", 1.25e20L, 25, 2, "  1.25000000000000000e+20"},
     {"LargeNegative", -9.87654321e300L, 0, 6, "-9.87654321000000000e+300"},
     {"Largest", std::numeric_limits<Extended>::max(), 0, 2, "1.18973149535723177e+4932"},
@@ -246,29 +251,10 @@ TEST(FormatTest, RejectsMalformedFormatsAndArguments) {
   }
 }
 
-// Restores the "C" numeric locale however the test ends.
-class NumericLocale {
- public:
-  ~NumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
-};
-
-// Tries a German locale (decimal comma, point for thousands); compiles one into a
-// temporary folder when the system has none installed.
-bool SetGermanLocale() {
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return true;
-  const auto dir = std::filesystem::temp_directory_path() / "quillon-format-test-locales";
-  std::filesystem::create_directories(dir);
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() +
-                              "' >/dev/null 2>&1";
-  if (!std::filesystem::exists(dir / "de_DE.UTF-8") && std::system(command.c_str()) != 0)
-    return false;
-  setenv("LOCPATH", dir.c_str(), 1);
-  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(FormatTest, UsesTheDecimalMarkOfTheLocaleWithoutGrouping) {
-  NumericLocale restore;
-  if (!SetGermanLocale()) GTEST_SKIP() << "no German locale available";
+  test_support::TNumericLocale restore;
+  ASSERT_TRUE(test_support::ProvideGermanLocale()) << "no German locale: run scripts/deps.sh test";
+  std::setlocale(LC_NUMERIC, test_support::kGermanLocale);
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(FormatFixed(12345.678L, 7, 2), "12345,68");
   EXPECT_EQ(FormatFixed(-0.125L, 7, 2), "  -0,13");

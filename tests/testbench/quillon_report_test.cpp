@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "common/german_locale.h"
+#include "common/startup_report.h"
+
 extern char** environ;
 
 namespace quillon {
@@ -47,7 +50,25 @@ std::string ReadAll(std::FILE* file) {
   return text;
 }
 
-TRun RunReport(const std::vector<std::string>& args) {
+// Environment entries NAME=value that replace the test's own for the command; the locale
+// variables are always cleared first, so the command sees only what a test sets.
+using TEnvironment = std::vector<std::string>;
+
+TRun RunReport(const std::vector<std::string>& args, const TEnvironment& environment = {}) {
+  std::vector<std::string> envText;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name == "LANG" || name == "LANGUAGE" || name.rfind("LC_", 0) == 0) continue;
+    bool replaced = false;
+    for (const std::string& set : environment) replaced = replaced || set.rfind(name + "=", 0) == 0;
+    if (!replaced) envText.push_back(entry);
+  }
+  envText.insert(envText.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   std::vector<std::string> argvText = {QUILLON_REPORT_EXE};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -63,7 +84,7 @@ TRun RunReport(const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
   pid_t pid = 0;
   TRun run;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned == 0) {
     int status = 0;
@@ -153,6 +174,29 @@ TEST(QuillonReportTest, JsonHoldsTheExactValuesOfTheFit) {
       EXPECT_TRUE(std::regex_match(text, real)) << text;
     }
   }
+}
+
+// The text report writes the decimal mark of the user's numeric locale, as the window
+// does; the JSON document is the same in every locale.
+TEST(QuillonReportTest, TextFollowsTheNumericLocaleAndJsonDoesNot) {
+  ASSERT_TRUE(test_support::ProvideGermanLocale()) << "no German locale: run scripts/deps.sh test";
+  TEnvironment german = {std::string("LANG=") + test_support::kGermanLocale};
+  if (const char* locpath = std::getenv("LOCPATH")) german.push_back(std::string("LOCPATH=") + locpath);
+
+  const TRun text = RunReport({}, german);
+  ASSERT_EQ(text.status, 0) << text.err;
+  std::string expected;
+  for (std::string line : kStartUpReportLines) {
+    for (char& c : line)
+      if (c == '.') c = ',';
+    expected += line + "\n";
+  }
+  EXPECT_EQ(text.out, expected);
+  EXPECT_EQ(SplitLines(text.out).at(2), " 0    1,00    2,07    1,68  -0,38958");
+
+  const TRun json = RunReport({"--json"}, german);
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, RunReport({"--json"}).out);
 }
 
 TEST(QuillonReportTest, JsonOfTooFewPointsHoldsTheTwoLines) {
