@@ -23,17 +23,45 @@ Extended ThroughDouble(Extended Value) {
   return rounded;
 }
 
+std::string MessageOf(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
+}
+
+// The report's own steps, in order; what they raise ends the report where it stands.
+void ListPoints(const TFitData& Data, TFitReport& Report) {
+  Report.Fit = RunFit(Data, Report.TestNo, Report.NumTerms);
+  Report.Fitted = true;  // the header is written only now
+  Report.Points.reserve(static_cast<std::size_t>(std::min<std::int64_t>(
+      Report.NumPoints, static_cast<std::int64_t>(std::min(Data.X.size(), Data.Y.size())) + 1)));
+  for (std::int32_t i = 0; i < Report.NumPoints; ++i) {
+    const Extended x = Checked::At(Data.X, i);
+    const Extended y = Checked::At(Data.Y, i);
+    const TFitPoint p = EvaluateFit(Report.Fit, Report.NumTerms, x, y);
+    Report.Points.push_back({x, y, p.Ycalc, p.Residual});
+  }
+  Report.PrintedCorrCoef = ThroughDouble(Report.Fit.CorrCoef);
+  Report.PrintedCoefDetermination = ThroughDouble(Report.Fit.CoefDetermination);
+}
+
 }  // namespace
 
-TFitResult RunFit(const TFitDataSet& DataSet, std::int32_t TestNo, std::int32_t NumTerms) {
+TFitData FitDataOf(const TFitDataSet& DataSet) {
+  return {DataSet.DataSetName, DataSet.X, DataSet.Y, DataSet.NumPoints};
+}
+
+TFitResult RunFit(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms) {
   TFitResult fit;  // all +0
-  // The fits get the whole arrays: X and Y with all 101 slots, Coefs with all 16.
-  const std::int32_t NumPoints = DataSet.NumPoints;
   if (TestNo == 1)
-    PolyFit(DataSet.X, DataSet.Y, fit.Coefs, fit.CorrCoef, NumPoints, NumTerms);
+    PolyFit(Data.X, Data.Y, fit.Coefs, fit.CorrCoef, Data.NumPoints, NumTerms);
   else if (TestNo == 2)
-    PolynomialCurveFit(DataSet.X, DataSet.Y, fit.Coefs, fit.CoefDetermination, fit.CorrCoef,
-                       NumPoints, NumTerms);
+    PolynomialCurveFit(Data.X, Data.Y, fit.Coefs, fit.CoefDetermination, fit.CorrCoef,
+                       Data.NumPoints, NumTerms);
   // Any other test number fits nothing and reports the zeros.
   return fit;
 }
@@ -52,40 +80,72 @@ TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, 
   return point;
 }
 
+TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms) {
+  TFitReport report;
+  report.DataName = Data.Name;
+  report.XName = Data.XName;
+  report.YName = Data.YName;
+  report.TestNo = TestNo;
+  report.NumTerms = NumTerms;
+  report.NumPoints = Data.NumPoints;
+  if (Data.NumPoints < NumTerms) {
+    report.TooFewPoints = true;
+    return report;
+  }
+  try {
+    ListPoints(Data, report);
+  } catch (...) {
+    report.Error = std::current_exception();
+    report.ErrorMessage = MessageOf(report.Error);
+    return report;
+  }
+  if (report.HasFit()) {
+    const TNormalAnalysis normal = AnalyseNormalEquations(Data.X, Data.NumPoints, NumTerms);
+    report.Trust = normal.Trust;
+    try {
+      report.Statistics = FitStatistics(report.Points, NumTerms, normal.InverseDiagonal);
+    } catch (const EMathError&) {
+      // A sum of squares beyond the extended range: no statistics to give.
+    }
+  }
+  return report;
+}
+
+std::vector<std::string> ReportLines(const TFitReport& Report) {
+  std::vector<std::string> lines;
+  if (Report.TooFewPoints) {
+    lines.push_back(Format("Too few sample points (%d)", {Report.NumPoints}));
+    lines.push_back(Format("for requested terms   (%d)", {Report.NumTerms}));
+    return lines;
+  }
+  if (!Report.Fitted) return lines;
+  lines.reserve(Report.Points.size() + static_cast<std::size_t>(std::max(Report.NumTerms, 0)) + 6);
+  lines.push_back(Format("Data Set: %s, Fit Test# %d", {Report.DataName, Report.TestNo}));
+  lines.push_back(" I       X       Y   Ycalc  residual");
+  std::int32_t i = 0;
+  for (const TReportPoint& p : Report.Points)
+    lines.push_back(Format("%2d %7.2f %7.2f %7.2f %9.5f", {i++, p.X, p.Y, p.Ycalc, p.Residual}));
+  if (!Report.AllPointsListed()) return lines;
+  lines.push_back("");
+  lines.push_back("Coefficients");
+  for (std::int32_t k = 0; k < Report.NumTerms && k < static_cast<std::int32_t>(kNumCoefs); ++k)
+    lines.push_back(Format("%13.6f   X^%d", {Report.Fit.Coefs[static_cast<std::size_t>(k)], k}));
+  if (Report.PrintedCorrCoef)
+    lines.push_back(Format("%13.10f   correlation coefficient", {*Report.PrintedCorrCoef}));
+  if (Report.TestNo == 2 && Report.PrintedCoefDetermination)
+    lines.push_back(Format("%13.10f   coefficient of determination", {*Report.PrintedCoefDetermination}));
+  return lines;
+}
+
+void WriteFitReport(const TFitReport& Report, TLines& Lines) {
+  Lines.Clear();
+  for (const std::string& line : ReportLines(Report)) Lines.Add(line);
+  if (Report.Error) std::rethrow_exception(Report.Error);
+}
+
 void WriteFitReport(const TFitDataSet& DataSet, std::int32_t TestNo, std::int32_t NumTerms,
                     TLines& Lines) {
-  Lines.Clear();
-
-  const std::int32_t NumPoints = DataSet.NumPoints;
-  if (NumPoints < NumTerms) {
-    Lines.Add(Format("Too few sample points (%d)", {NumPoints}));
-    Lines.Add(Format("for requested terms   (%d)", {NumTerms}));
-    return;
-  }
-
-  const TFitResult fit = RunFit(DataSet, TestNo, NumTerms);
-
-  Lines.Add(Format("Data Set: %s, Fit Test# %d", {DataSet.DataSetName, TestNo}));
-  Lines.Add(" I       X       Y   Ycalc  residual");
-
-  const std::span<const Extended> X(DataSet.X);
-  const std::span<const Extended> Y(DataSet.Y);
-  for (std::int32_t i = 0; i < NumPoints; ++i) {
-    const Extended x = Checked::At(X, i);
-    const Extended y = Checked::At(Y, i);
-    const TFitPoint p = EvaluateFit(fit, NumTerms, x, y);
-    Lines.Add(Format("%2d %7.2f %7.2f %7.2f %9.5f", {i, x, y, p.Ycalc, p.Residual}));
-  }
-
-  Lines.Add("");
-  Lines.Add("Coefficients");
-  for (std::int32_t k = 0; k < NumTerms; ++k)
-    Lines.Add(Format("%13.6f   X^%d", {Checked::At(std::span<const Extended>(fit.Coefs), k), k}));
-
-  Lines.Add(Format("%13.10f   correlation coefficient", {ThroughDouble(fit.CorrCoef)}));
-  const Extended determination = ThroughDouble(fit.CoefDetermination);
-  if (TestNo == 2)
-    Lines.Add(Format("%13.10f   coefficient of determination", {determination}));
+  WriteFitReport(MakeFitReport(FitDataOf(DataSet), TestNo, NumTerms), Lines);
 }
 
 }  // namespace quillon

@@ -22,36 +22,56 @@ Extended Norm1(const matrix& m) {
 
 }  // namespace
 
-std::optional<Extended> NormalEquationCondition(std::span<const Extended> X, std::int32_t NumPoints,
-                                                std::int32_t NumTerms) {
+std::optional<matrix> NormalMatrix(std::span<const Extended> X, std::int32_t NumPoints,
+                                   std::int32_t NumTerms) {
   if (NumTerms < 1 || NumPoints < 1 || static_cast<std::size_t>(NumPoints) > X.size()) return std::nullopt;
-  try {
-    const auto points = static_cast<std::size_t>(NumPoints), terms = static_cast<std::size_t>(NumTerms);
-    matrix Design(points, std::vector<Extended>(terms));
-    for (std::size_t i = 0; i < points; ++i) {
-      Design[i][0] = 1;
-      for (std::size_t j = 1; j < terms; ++j) Design[i][j] = Design[i][j - 1] * X[i];
+  const auto terms = static_cast<std::size_t>(NumTerms);
+  matrix normal(terms, std::vector<Extended>(terms));
+  std::vector<Extended> powers(terms);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(NumPoints); ++k) {
+    powers[0] = 1;
+    for (std::size_t j = 1; j < terms; ++j) powers[j] = powers[j - 1] * X[k];
+    // Normal[i][j] := Design[k][j]·Design[k][i] + Normal[i][j], lower triangle.
+    for (std::size_t i = 0; i < terms; ++i)
+      for (std::size_t j = 0; j <= i; ++j) normal[i][j] = powers[j] * powers[i] + normal[i][j];
+  }
+  for (std::size_t i = 0; i < terms; ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      // A chain of sums and products that ends finite met no fault on the way.
+      if (!std::isfinite(normal[i][j]) || !std::isfinite(normal[i][i])) return std::nullopt;
+      normal[j][i] = normal[i][j];
     }
-    matrix Normal(terms, std::vector<Extended>(terms));
-    std::vector<Extended> Y(points), RHS(terms), Solution(terms);  // the right-hand side plays no part
-    BuildNormalEquations(Design, Y, Normal, RHS, NumPoints, NumTerms);
-    const Extended normA = Norm1(Normal);
+  if (!std::isfinite(normal[0][0])) return std::nullopt;
+  return normal;
+}
+
+TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::int32_t NumPoints,
+                                       std::int32_t NumTerms) {
+  TNormalAnalysis analysis;
+  std::optional<matrix> normal = NormalMatrix(X, NumPoints, NumTerms);
+  if (!normal) return analysis;
+  try {
+    const Extended normA = Norm1(*normal);
+    std::vector<Extended> rhs(static_cast<std::size_t>(NumTerms)), solution(rhs.size());
     bool Singular = false;
-    GaussJordan(Normal, RHS, Solution, NumTerms, Singular);
-    const Extended cond = normA * Norm1(Normal);
-    if (std::isfinite(cond)) return cond;
+    GaussJordan(*normal, rhs, solution, NumTerms, Singular);  // N now holds N^-1
+    std::vector<Extended> diagonal(rhs.size());
+    for (std::size_t j = 0; j < diagonal.size(); ++j) diagonal[j] = (*normal)[j][j];
+    analysis.InverseDiagonal = std::move(diagonal);
+    const Extended cond = normA * Norm1(*normal);
+    if (std::isfinite(cond)) {
+      analysis.Trust.ConditionNumber = cond;
+      analysis.Trust.ExpectedDigits = std::max<Extended>(0, kExtendedDigits - std::log10(cond));
+    }
   } catch (const EQuillonError&) {
     // Singular, or beyond the extended range: nothing can be trusted.
   }
-  return std::nullopt;
+  return analysis;
 }
 
-TTrust NormalEquationTrust(const TFitDataSet& DataSet, std::int32_t NumTerms) {
-  TTrust trust;
-  trust.ConditionNumber = NormalEquationCondition(DataSet.X, DataSet.NumPoints, NumTerms);
-  if (trust.ConditionNumber)
-    trust.ExpectedDigits = std::max<Extended>(0, kExtendedDigits - std::log10(*trust.ConditionNumber));
-  return trust;
+std::optional<Extended> NormalEquationCondition(std::span<const Extended> X, std::int32_t NumPoints,
+                                                std::int32_t NumTerms) {
+  return AnalyseNormalEquations(X, NumPoints, NumTerms).Trust.ConditionNumber;
 }
 
 std::string TrustWarning(const TTrust& Trust) {

@@ -1,5 +1,7 @@
-// How far a fit's coefficients can be trusted: the 1-norm condition number of its normal
-// equations and the number of correct significant digits to expect from it.
+// How far a fit's coefficients can be trusted, and what the statistics need of its normal
+// equations: the normal matrix N of the abscissae, its inverse as GaussJordan leaves it in
+// place, the 1-norm condition number ||N||_1 · ||N^-1||_1 and the number of correct
+// significant digits to expect.
 #pragma once
 
 #include <quillon/Support.h>
@@ -8,8 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
-
-#include "testbench/data_sets.h"
+#include <vector>
 
 namespace quillon {
 
@@ -24,14 +25,27 @@ struct TTrust {
   Extended ExpectedDigits = 0;              // 19 - log10(condition), never below 0
 };
 
-// The 1-norm condition number ||N||_1 · ||N^-1||_1 of the normal matrix N of the abscissae
-// X[0..NumPoints-1] with NumTerms terms, built with BuildNormalEquations and inverted in
-// place by GaussJordan. Empty when N is singular or an arithmetic fault stops the way.
+struct TNormalAnalysis {
+  TTrust Trust;
+  // The diagonal of N^-1, which the coefficients' standard deviations scale; empty when N
+  // is singular or an arithmetic fault stops the way.
+  std::optional<std::vector<Extended>> InverseDiagonal;
+};
+
+// The normal matrix of X[0..NumPoints-1] with NumTerms terms, with the very bits that
+// BuildNormalEquations gives from PolyFit's design matrix (powers by repeated
+// multiplication, each entry summed in point order) but one point at a time, so that no
+// design matrix is stored. Empty when an entry leaves the extended range.
+std::optional<matrix> NormalMatrix(std::span<const Extended> X, std::int32_t NumPoints,
+                                   std::int32_t NumTerms);
+
+// The normal matrix, inverted in place by GaussJordan, measured.
+TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::int32_t NumPoints,
+                                       std::int32_t NumTerms);
+
+// The 1-norm condition number alone; empty when N is singular.
 std::optional<Extended> NormalEquationCondition(std::span<const Extended> X, std::int32_t NumPoints,
                                                 std::int32_t NumTerms);
-
-// The condition number of a data set's normal equations and the digits it leaves.
-TTrust NormalEquationTrust(const TFitDataSet& DataSet, std::int32_t NumTerms);
 
 // "warning: the normal equations have condition number 5.1e+30; the coefficients may have
 // no correct digits", or empty when at least kWarnDigits digits are expected.

@@ -1,27 +1,25 @@
 // quillon-report: writes to standard output the lines that the window's report box shows
-// for a data set, a test number and a number of terms, or the same run as one JSON
-// document, so that the bench can be scripted and diffed without a display.
+// for a data set (or the data of a file), a test number and a number of terms; or the same
+// run as one JSON document; optionally the fit's statistics and a picture of the fit.
 //
-// Exit status: 0 with a report (the two "Too few" lines included), 1 when the fit fails
-// (its message on standard error, nothing on standard output), 2 on a usage error.
+// Exit status: 0 with a report (the two "Too few" lines included); 1 when the run fails
+// (the lines written before the failure on standard output, as the window keeps them, and
+// the message on standard error); 2 on a usage error or a data file that cannot be read.
+#include "testbench/data_file.h"
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
-#include "testbench/trust.h"
+#include "testbench/report_json.h"
+#include "testbench/report_text.h"
+#include "tools/plot_loader.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <clocale>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -30,112 +28,6 @@
 #endif
 
 namespace {
-
-using quillon::Extended;
-
-// A JSON value whose reals are extended reals. Its own dump() would print them through a
-// double conversion, so the document is written by WriteJson below.
-using TJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool,
-                                   std::int64_t, std::uint64_t, Extended>;
-
-// 21 significant digits: enough for strtold to give back the same 80-bit value.
-constexpr int kRealDigits = 21;
-
-void WriteReal(std::string& Out, Extended Value) {
-  // Every real of a run is finite: the fits and the report raise on overflow and invalid
-  // operations. JSON has no infinities, so anything else would be written as null.
-  if (!std::isfinite(Value)) {
-    Out += "null";
-    return;
-  }
-  char text[64];
-  const auto r = std::to_chars(text, text + sizeof text, Value, std::chars_format::scientific,
-                               kRealDigits - 1);
-  Out.append(text, r.ptr);
-}
-
-bool IsScalar(const TJson& Value) { return !Value.is_object() && !Value.is_array(); }
-
-// Writes Value with two spaces of indent per level; an array or object of scalars only
-// goes on one line.
-void WriteJson(std::string& Out, const TJson& Value, int Depth) {
-  switch (Value.type()) {
-    case TJson::value_t::number_float: WriteReal(Out, Value.get<Extended>()); return;
-    case TJson::value_t::string: Out += nlohmann::json(Value.get<std::string>()).dump(); return;
-    case TJson::value_t::number_integer: Out += std::to_string(Value.get<std::int64_t>()); return;
-    case TJson::value_t::number_unsigned: Out += std::to_string(Value.get<std::uint64_t>()); return;
-    case TJson::value_t::boolean: Out += Value.get<bool>() ? "true" : "false"; return;
-    case TJson::value_t::object:
-    case TJson::value_t::array: break;
-    default: Out += "null"; return;
-  }
-  const bool object = Value.is_object();
-  bool flat = true;
-  for (const auto& item : Value) flat = flat && IsScalar(item);
-  const std::string inner = flat ? " " : "\n" + std::string(2 * (Depth + 1), ' ');
-  const std::string outer = flat ? " " : "\n" + std::string(2 * Depth, ' ');
-  if (Value.empty()) {
-    Out += object ? "{}" : "[]";
-    return;
-  }
-  Out += object ? '{' : '[';
-  bool first = true;
-  for (auto item = Value.begin(); item != Value.end(); ++item) {
-    if (!first) Out += ',';
-    first = false;
-    Out += inner;
-    if (object) {
-      Out += nlohmann::json(item.key()).dump();
-      Out += ": ";
-    }
-    WriteJson(Out, item.value(), Depth + 1);
-  }
-  Out += outer;
-  Out += object ? '}' : ']';
-}
-
-// The numbers of one run, computed as the report computes them, and for the fit tests
-// how far the normal equations let the coefficients be trusted.
-TJson JsonReport(const quillon::TFitDataSet& DataSet, std::int32_t DataSetNo,
-                 std::int32_t TestNo, std::int32_t NumTerms,
-                 const std::vector<std::string>& Lines, const std::optional<quillon::TTrust>& Trust) {
-  TJson doc = TJson::object();
-  doc["data_set"] = DataSetNo;
-  doc["test"] = TestNo;
-  doc["terms"] = NumTerms;
-  doc["name"] = DataSet.DataSetName;
-  const std::int32_t NumPoints = DataSet.NumPoints;
-  if (NumPoints < NumTerms) {
-    doc["error"] = Lines;  // the two "Too few" lines
-    return doc;
-  }
-
-  const quillon::TFitResult fit = quillon::RunFit(DataSet, TestNo, NumTerms);
-  TJson points = TJson::array();
-  for (std::int32_t i = 0; i < NumPoints; ++i) {
-    const Extended x = DataSet.X[static_cast<std::size_t>(i)];
-    const Extended y = DataSet.Y[static_cast<std::size_t>(i)];
-    const quillon::TFitPoint p = quillon::EvaluateFit(fit, NumTerms, x, y);
-    TJson point = TJson::object();
-    point["x"] = x;
-    point["y"] = y;
-    point["ycalc"] = p.Ycalc;
-    point["residual"] = p.Residual;
-    points.push_back(std::move(point));
-  }
-  doc["points"] = std::move(points);
-  TJson coefficients = TJson::array();
-  for (std::int32_t k = 0; k < NumTerms; ++k) coefficients.push_back(fit.Coefs[static_cast<std::size_t>(k)]);
-  doc["coefficients"] = std::move(coefficients);
-  // As the fit returned them, before the rounding to double of the text report.
-  doc["correlation_coefficient"] = fit.CorrCoef;
-  doc["coefficient_of_determination"] = TestNo == 2 ? TJson(fit.CoefDetermination) : TJson(nullptr);
-  if (Trust) {
-    doc["condition_number"] = Trust->ConditionNumber ? TJson(*Trust->ConditionNumber) : TJson(nullptr);
-    doc["expected_digits"] = Trust->ExpectedDigits;
-  }
-  return doc;
-}
 
 // The message as the window's error box shows it: a full stop is appended when the last
 // character sorts after ".".
@@ -159,9 +51,40 @@ const CLI::Validator kDecimal(
     },
     "", "decimal");
 
+// A picture is written as SVG or PNG, told by the file name's ending.
+const CLI::Validator kPlotFile(
+    [](std::string& text) -> std::string {
+      const auto endsWith = [&](const char* suffix) {
+        const std::string s(suffix);
+        if (text.size() < s.size()) return false;
+        return std::equal(s.rbegin(), s.rend(), text.rbegin(),
+                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+      };
+      return endsWith(".svg") || endsWith(".png") ? std::string()
+                                                  : "a plot is written to a .svg or .png file: '" + text + "'";
+    },
+    "", "svg-or-png");
+
 bool WriteAll(const std::string& Text) {
   return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size() &&
          std::fflush(stdout) == 0;
+}
+
+std::string Joined(const std::vector<std::string>& Lines) {
+  std::string text;
+  for (const std::string& line : Lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+int UsageError(const std::string& Message) {
+  std::string text = Message;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "quillon-report: %s\n", text.c_str());
+  return 2;
 }
 
 }  // namespace
@@ -170,16 +93,21 @@ int main(int argc, char** argv) {
   // The report's decimal mark is the user's, as in the window; the JSON document writes
   // its reals with std::to_chars, which no locale changes.
   std::setlocale(LC_NUMERIC, "");
+
   CLI::App app{"Writes the fit report of the Quillon test bench to standard output.",
                "quillon-report"};
   std::int32_t DataSetNo = 1;
   std::int32_t TestNo = 1;
   std::int32_t NumTerms = 3;
-  bool json = false;
-  bool warn = false;
-  app.add_option("--data-set", DataSetNo, "Data set number; 1 to 10 are the built-in sets")
-      ->transform(kDecimal)
-      ->capture_default_str();
+  std::string input, plot;
+  bool json = false, stats = false, warn = false;
+  auto* dataSetOption =
+      app.add_option("--data-set", DataSetNo, "Data set number; 1 to 10 are the built-in sets")
+          ->transform(kDecimal)
+          ->capture_default_str();
+  app.add_option("--input", input,
+                 "Report on the data of this file (two columns, x and y); - reads standard input")
+      ->excludes(dataSetOption);
   app.add_option("--test", TestNo, "Fit test: 1 PolyFit, 2 PolynomialCurveFit, other no fit")
       ->transform(kDecimal)
       ->capture_default_str();
@@ -188,6 +116,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(2, 15))
       ->capture_default_str();
   app.add_flag("--json", json, "Write one JSON document instead of the report lines");
+  app.add_flag("--stats", stats,
+               "Add the fit's statistics after the report lines (standard deviations, R², "
+               "analysis of variance)");
+  app.add_option("--plot", plot, "Also draw the fit into this .svg or .png file")->check(kPlotFile);
   app.add_flag("--warn", warn,
                "Warn on standard error when the normal equations leave fewer than 3 correct digits");
   app.set_version_flag("--version", std::string("quillon-report ") + QUILLON_VERSION);
@@ -201,41 +133,55 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::string message = e.what();
-    for (char& c : message)
-      if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "quillon-report: %s (see --help)\n", message.c_str());
-    return 2;
+    return UsageError(std::string(e.what()) + " (see --help)");
   }
 
-  // The whole output is built first; a failing fit leaves standard output untouched.
-  std::string output, warning;
-  try {
-    const quillon::TFitDataSet DataSet = quillon::LoadDataSet(DataSetNo);
-    quillon::TStringLines Lines;
-    quillon::WriteFitReport(DataSet, TestNo, NumTerms, Lines);
-    // Trust figures belong to a fit that ran: tests 1 and 2 with enough points.
-    std::optional<quillon::TTrust> trust;
-    if ((TestNo == 1 || TestNo == 2) && DataSet.NumPoints >= NumTerms && (json || warn))
-      trust = quillon::NormalEquationTrust(DataSet, NumTerms);
-    if (warn && trust) warning = quillon::TrustWarning(*trust);
-    if (json) {
-      WriteJson(output, JsonReport(DataSet, DataSetNo, TestNo, NumTerms, Lines.lines, trust), 0);
-      output += '\n';
-    } else {
-      for (const std::string& line : Lines.lines) {
-        output += line;
-        output += '\n';
-      }
+  // The data: a built-in set, or a file's. A file that cannot be read is a usage error.
+  quillon::TFitDataSet builtIn;
+  quillon::TUserData user;
+  quillon::TFitData data;
+  quillon::TReportSource source;
+  if (!input.empty()) {
+    try {
+      user = quillon::ReadDataFile(input);
+    } catch (const quillon::EDataError& e) {
+      return UsageError(e.what());
     }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", BoxMessage(e.what()).c_str());
-    return 1;
+    data = {user.Name, user.X, user.Y, user.NumPoints()};
+    source.InputPath = input;
+  } else {
+    builtIn = quillon::LoadDataSet(DataSetNo);
+    data = quillon::FitDataOf(builtIn);
+    source.DataSetNo = DataSetNo;
   }
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+
+  const quillon::TFitReport report = quillon::MakeFitReport(data, TestNo, NumTerms);
+
+  std::string output;
+  if (json) {
+    if (!report.Failed()) output = quillon::ReportJson(report, source);
+  } else {
+    output = Joined(quillon::ReportLines(report));
+    if (stats && !report.Failed()) output += Joined(quillon::StatisticsLines(report));
+  }
   if (!WriteAll(output)) {
     std::fprintf(stderr, "quillon-report: cannot write to standard output\n");
     return 1;
   }
-  return 0;
+
+  int status = 0;
+  if (report.Failed()) {
+    std::fprintf(stderr, "%s\n", BoxMessage(report.ErrorMessage).c_str());
+    status = 1;
+  } else if (warn && report.Trust) {
+    if (const std::string warning = quillon::TrustWarning(*report.Trust); !warning.empty())
+      std::fprintf(stderr, "%s\n", warning.c_str());
+  }
+  if (!plot.empty()) {
+    if (const std::string error = quillon::tools::WritePlot(report, plot); !error.empty()) {
+      std::fprintf(stderr, "quillon-report: %s\n", error.c_str());
+      return status != 0 ? status : 1;
+    }
+  }
+  return status;
 }

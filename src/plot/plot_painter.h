@@ -1,0 +1,28 @@
+// Draws the picture of a run (testbench/plot_data.h) with Qt's painter: the data points
+// and the fitted polynomial with axes, ticks and a legend, the residuals in a panel below,
+// and the table of coefficients and statistics under both. One painter serves the plot
+// window and the files quillon-report writes, so both show the same picture.
+#pragma once
+
+#include "testbench/plot_data.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+namespace quillon::plot {
+
+// The size a picture of Plot is drawn at in a file: 800 pixels wide, with room for its
+// table.
+QSize PictureSize(const TPlotData& Plot);
+
+// Draws Plot into Area with Painter.
+void PaintPlot(QPainter& Painter, const QRectF& Area, const TPlotData& Plot);
+
+// Writes the picture to Path as SVG or PNG, told by the ending of Path (".svg", ".png"),
+// replacing the file only once the picture is complete. Returns an empty string, or what
+// went wrong. Needs a QGuiApplication.
+QString WritePlotFile(const TPlotData& Plot, const QString& Path);
+
+}  // namespace quillon::plot

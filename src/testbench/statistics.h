@@ -1,0 +1,52 @@
+// The statistics of a polynomial fit that a certified regression reference gives: the
+// standard deviation of every coefficient, the residual standard deviation, R², adjusted
+// R² and the analysis of variance. Computed in checked extended arithmetic from the
+// fitted values the report lists and from the inverse of the normal matrix.
+//
+// With n points, p terms, residuals r = Ycalc - y and the mean ȳ, each sum in point order:
+//   SSres = Σ r²,  SStot = Σ (y - ȳ)²,  SSreg = SStot - SSres
+//   regression DF = p - 1,  residual DF = n - p
+//   MSreg = SSreg / (p - 1),  MSres = SSres / (n - p),  F = MSreg / MSres
+//   s = √MSres (residual standard deviation),  sd(c_j) = √(MSres · [N⁻¹]_jj)
+//   R² = 1 - SSres / SStot,  adjusted R² = 1 - (SSres / (n - p)) / (SStot / (n - 1))
+// A figure that is undefined is empty, never an infinity or a NaN: no residual degrees of
+// freedom (MSres, s, every sd, F, adjusted R²), no regression degrees of freedom (MSreg,
+// F), zero total variation (R², adjusted R²), MSres of zero (F), no inverse or a negative
+// diagonal entry of it (that coefficient's sd).
+#pragma once
+
+#include <quillon/Support.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quillon {
+
+// One point of a report: the data, the fitted value and the residual Ycalc - Y.
+struct TReportPoint {
+  Extended X = 0, Y = 0, Ycalc = 0, Residual = 0;
+};
+
+struct TFitStatistics {
+  std::vector<std::optional<Extended>> CoefficientStandardDeviations;  // one per term
+  std::optional<Extended> ResidualStandardDeviation;
+  std::optional<Extended> RSquared;
+  std::optional<Extended> AdjustedRSquared;
+  std::int64_t RegressionDegreesOfFreedom = 0;
+  std::int64_t ResidualDegreesOfFreedom = 0;
+  std::optional<Extended> RegressionSumOfSquares;
+  std::optional<Extended> ResidualSumOfSquares;
+  std::optional<Extended> RegressionMeanSquare;
+  std::optional<Extended> ResidualMeanSquare;
+  std::optional<Extended> FStatistic;
+};
+
+// The statistics of a fit of NumTerms coefficients from its points. InverseDiagonal holds
+// the diagonal of the inverse of the normal matrix, or is empty when the matrix is
+// singular. Raises the floating-point kinds when a sum leaves the extended range.
+TFitStatistics FitStatistics(std::span<const TReportPoint> Points, std::int32_t NumTerms,
+                             const std::optional<std::vector<Extended>>& InverseDiagonal);
+
+}  // namespace quillon

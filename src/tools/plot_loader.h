@@ -1,0 +1,16 @@
+// Writes the picture of a run for quillon-report through the plotting module, which is
+// loaded only here, when a picture is asked for.
+#pragma once
+
+#include "testbench/fit_report.h"
+#include "testbench/report_json.h"
+
+#include <string>
+
+namespace quillon::tools {
+
+// Writes the picture of Report to Path (.svg or .png). Returns an empty string, or what
+// went wrong (the module missing included).
+std::string WritePlot(const TFitReport& Report, const std::string& Path);
+
+}  // namespace quillon::tools
