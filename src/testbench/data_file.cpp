@@ -221,13 +221,13 @@ class TParser {
     Fail(std::string("expected a number for ") + what + ", " + found, Column);
   }
 
+  // Left to right: x, then y, then nothing more.
   void AddPoint() {
-    if (fields_.size() < 2)
-      Fail("expected a number for y, found the end of the line", 2);
+    const Extended x = Number(fields_[0], 1);
+    if (fields_.size() < 2) Fail("expected a number for y, found the end of the line", 2);
+    const Extended y = Number(fields_[1], 2);
     if (fields_.size() > 2)
       Fail("expected the end of the line after x and y, found " + Quoted(fields_[2]), 3);
-    const Extended x = Number(fields_[0], 1);
-    const Extended y = Number(fields_[1], 2);
     if (data_.X.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       Fail("more than 2147483647 points");
     data_.X.push_back(x);

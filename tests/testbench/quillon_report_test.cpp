@@ -54,7 +54,8 @@ std::string ReadAll(std::FILE* file) {
 // variables are always cleared first, so the command sees only what a test sets.
 using TEnvironment = std::vector<std::string>;
 
-TRun RunReport(const std::vector<std::string>& args, const TEnvironment& environment = {}) {
+TRun RunReport(const std::vector<std::string>& args, const TEnvironment& environment = {},
+               const std::string& input = {}) {
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -79,7 +80,11 @@ TRun RunReport(const std::vector<std::string>& args, const TEnvironment& environ
   std::FILE* err = std::tmpfile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::FILE* in = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::fflush(in);
+  std::rewind(in);
+  posix_spawn_file_actions_adddup2(&actions, fileno(in), 0);
   posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
   posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
   pid_t pid = 0;
@@ -93,6 +98,7 @@ TRun RunReport(const std::vector<std::string>& args, const TEnvironment& environ
   } else {
     ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
   }
+  std::fclose(in);
   run.out = ReadAll(out);
   run.err = ReadAll(err);
   return run;
@@ -253,13 +259,128 @@ TEST(QuillonReportTest, ReadsNumbersAsDecimal) {
             "Data Set: NIST 10th-order polynomial, Fit Test# 2");
 }
 
+const std::string kData = QUILLON_TEST_DATA;
+
+// A data file is reported like a built-in set, named by the file's name; the same data on
+// standard input gives the same lines under the name "standard input".
+TEST(QuillonReportInput, ReportsTheDataOfAFileOrOfStandardInput) {
+  const TRun file = RunReport({"--input", kData + "/files/good.csv", "--test", "2", "--terms", "2"});
+  ASSERT_EQ(file.status, 0) << file.err;
+  const std::vector<std::string> lines = SplitLines(file.out);
+  ASSERT_EQ(lines.size(), 5u + 2 + 6);
+  EXPECT_EQ(lines[0], "Data Set: good.csv, Fit Test# 2");
+  // y = 1 + 1.25x exactly; 2.875 shows half away from zero.
+  EXPECT_EQ(lines[2], " 0    1.50    2.88    2.88   0.00000");
+  EXPECT_EQ(lines[9], "     1.000000   X^0");
+  EXPECT_EQ(lines[10], "     1.250000   X^1");
+
+  const TRun piped = RunReport({"--input", "-", "--test", "2", "--terms", "2"}, {},
+                               "1.5,2.875\n2;3.5\n3\t4.75\n4 6.0\n5e0,7.25\n");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  std::vector<std::string> expected = lines;
+  expected[0] = "Data Set: standard input, Fit Test# 2";
+  EXPECT_EQ(SplitLines(piped.out), expected);
+
+  const auto doc = nlohmann::json::parse(RunReport({"--input", kData + "/files/good.csv", "--json"}).out);
+  EXPECT_EQ(doc["input"], kData + "/files/good.csv");
+  EXPECT_FALSE(doc.contains("data_set"));
+  EXPECT_EQ(doc["name"], "good.csv");
+}
+
+// A file that cannot be read is a usage error: its message, nothing on standard output.
+TEST(QuillonReportInput, BadFilesExitWithStatus2AndTheirMessage) {
+  const TRun bad = RunReport({"--input", kData + "/files/not_a_number.csv"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "quillon-report: not_a_number.csv, line 2, column 2: expected a number for y, "
+                     "found \"abc\"\n");
+  const TRun both = RunReport({"--input", kData + "/files/good.csv", "--data-set", "2"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+}
+
+// A failure after lines were written keeps them, as the window's report box does: the
+// running power overflows at the second point of a run without a fit.
+TEST(QuillonReportInput, ALateFailurePrintsTheLinesBeforeItThenTheMessage) {
+  const TRun run = RunReport({"--input", "-", "--test", "3", "--terms", "2"}, {}, "1,1\n1e3000,1\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Data Set: standard input, Fit Test# 3\n"
+                     " I       X       Y   Ycalc  residual\n"
+                     " 0    1.00    1.00    0.00  -1.00000\n");
+  EXPECT_EQ(run.err, "Floating point overflow.\n");
+}
+
+TEST(QuillonReportStatistics, StatsBlockAndJsonStatistics) {
+  const TRun text = RunReport({"--stats"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> lines = SplitLines(text.out);
+  ASSERT_EQ(lines.size(), 17u + 14);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 17), ReportLines(1, 1, 3));
+  EXPECT_EQ(lines[17], "");
+  EXPECT_EQ(lines[18], "Statistics");
+  EXPECT_EQ(lines[20], "  X^0 -7.82666666666667e+00  1.29802192721114e+00");
+  EXPECT_EQ(lines[23], "Residual standard deviation     1.02012224460571e+00");
+  EXPECT_EQ(lines[27], "Analysis of variance");
+  EXPECT_EQ(lines[28], "Source        DF        Sum of squares           Mean square           F statistic");
+  EXPECT_EQ(lines[29].substr(0, 16), "Regression     2");
+  EXPECT_EQ(lines[30].substr(0, 16), "Residual       6");
+
+  const auto doc = nlohmann::json::parse(RunReport({"--json"}).out);
+  const auto& s = doc["statistics"];
+  std::vector<std::string> keys;
+  for (const auto& item : s.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "adjusted_r_squared", "coefficient_standard_deviations", "f_statistic",
+                      "r_squared", "regression_degrees_of_freedom", "regression_mean_square",
+                      "regression_sum_of_squares", "residual_degrees_of_freedom",
+                      "residual_mean_square", "residual_standard_deviation", "residual_sum_of_squares"}));
+  EXPECT_EQ(s["coefficient_standard_deviations"].size(), 3u);
+  EXPECT_EQ(s["residual_degrees_of_freedom"], 6);
+  // Undefined figures are null: four points, four terms.
+  const auto exact = nlohmann::json::parse(RunReport({"--data-set", "4", "--terms", "4", "--json"}).out);
+  EXPECT_TRUE(exact["statistics"]["f_statistic"].is_null());
+  EXPECT_TRUE(exact["statistics"]["coefficient_standard_deviations"][0].is_null());
+  EXPECT_TRUE(nlohmann::json::parse(RunReport({"--test", "3", "--json"}).out)["statistics"].is_null());
+}
+
+// --plot writes an SVG or PNG picture; without it, nothing of the drawing libraries is
+// loaded.
+TEST(QuillonReportPlot, WritesSvgAndPngPictures) {
+  const std::string folder = ::testing::TempDir();
+  const std::string svg = folder + "/quillon-plot-test.svg", png = folder + "/quillon-plot-test.png";
+  std::remove(svg.c_str());
+  std::remove(png.c_str());
+  const TRun a = RunReport({"--data-set", "10", "--terms", "11", "--plot", svg});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.out, Joined(ReportLines(10, 1, 11)));
+  std::FILE* f = std::fopen(svg.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const std::string picture = ReadAll(f);
+  EXPECT_NE(picture.find("<svg"), std::string::npos);
+  EXPECT_NE(picture.find("NIST 10th-order polynomial, fit test 1, 11 terms"), std::string::npos);
+
+  const TRun b = RunReport({"--input", kData + "/nist_pontius.csv", "--plot", png});
+  ASSERT_EQ(b.status, 0) << b.err;
+  f = std::fopen(png.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadAll(f).substr(1, 3), "PNG");
+
+  const TRun wrong = RunReport({"--plot", folder + "/picture.gif"});
+  EXPECT_EQ(wrong.status, 2);
+  const TRun unwritable = RunReport({"--plot", folder + "/no/such/folder/p.svg"});
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_EQ(unwritable.out, Joined(ReportLines(1, 1, 3)));
+  EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
+}
+
 TEST(QuillonReportTest, PrintsVersionAndHelp) {
   const TRun version = RunReport({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("quillon-report ") + QUILLON_VERSION + "\n");
   const TRun help = RunReport({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--data-set", "--test", "--terms", "--json", "--version"})
+  for (const char* option : {"--data-set", "--input", "--test", "--terms", "--json", "--stats",
+                             "--plot", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
