@@ -16,17 +16,17 @@ std::optional<std::int32_t> ParseInteger(QStringView Text) {
     Text = Text.mid(1);
   }
   if (Text.isEmpty()) return std::nullopt;
-  // Accumulate the magnitude; one more than INT32_MAX is allowed for the negative end.
+  // Accumulate the magnitude until it passes the 32-bit range, then only check the digits:
+  // a longer number saturates.
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   std::int64_t magnitude = 0;
   for (const QChar c : Text) {
     if (c < u'0' || c > u'9') return std::nullopt;
-    magnitude = magnitude * 10 + (c.unicode() - u'0');
-    if (magnitude > kLimit) return std::nullopt;
+    if (magnitude <= kLimit) magnitude = magnitude * 10 + (c.unicode() - u'0');
   }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -magnitude : magnitude,
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 TSpinEdit::TSpinEdit(QWidget* Parent) : QAbstractSpinBox(Parent) {

@@ -12,14 +12,16 @@
 
 namespace quillon::widgets {
 
-// The integer that Text holds: an optional sign and decimal digits within the 32-bit
-// signed range ("12", "-0", "+7"); nothing for any other text ("", "-", "+", "1-2",
-// "99999999999").
+// The integer that Text holds: an optional sign and decimal digits ("12", "-0", "+7",
+// "007"); nothing for any other text ("", "-", "+", "1-2", "12a"). A number beyond the
+// 32-bit signed range is still an integer, saturated to that range: "99999999999" and
+// "2147483648" give 2147483647, "-99999999999" gives -2147483648.
 std::optional<std::int32_t> ParseInteger(QStringView Text);
 
 // Unlike QSpinBox, the value is the text: any typed integer reaches the program, in range
 // or not, and only leaving the box brings it into range.
-//  - Value() is the text read as an integer; a text that holds none counts as MinValue.
+//  - Value() is the text read as an integer (ParseInteger: a number beyond 32 bits counts
+//    as 2147483647 or -2147483648); a text that holds none counts as MinValue.
 //  - The keyboard gives only digits and signs; letters are refused.
 //  - Every change of the text, typed or stepped, raises OnChange.
 //  - The arrow buttons and the Up and Down keys step the value by 1 and hold it within

@@ -203,6 +203,9 @@ class TestMainWindow : public QObject {
     QTest::newRow("data set 12 selects none, leaving sets 10")
         << true << "12" << QStringList{"Too few sample points (0)", "for requested terms   (3)"}
         << "10" << 10 << 1;
+    QTest::newRow("data set beyond 32 bits runs set 2147483647, leaving sets 10")
+        << true << "99999999999" << QStringList{"Too few sample points (0)", "for requested terms   (3)"}
+        << "10" << 10 << 1;
     QTest::newRow("empty data set box counts as 1 and stays empty")
         << true << "" << kStartupReport << "" << 1 << 1;
     QTest::newRow("test 3 runs no fit, leaving sets 2")
@@ -400,38 +403,49 @@ class TestMainWindow : public QObject {
   }
 
   // Whatever is typed, the window shows either the report of the selection as the spin
-  // edits count it or the error box, and goes on.
+  // edits count it or the error box, and goes on; leaving brings an integer into range and
+  // leaves any other text as it stands.
   void badInputGivesReportOrErrorBox_data() {
     QTest::addColumn<bool>("dataSetBox");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");  // what the box holds afterwards
-    const std::vector<std::pair<QString, QString>> inputs{
-        {"-", "-"},
-        {"+", "+"},
-        {"", ""},
-        {"-0", "-0"},
-        {"+3", "+3"},
-        {"-7", "-7"},
-        {"0", "0"},
-        {"25", "25"},
-        {"2147483647", "2147483647"},
-        {"-2147483648", "-2147483648"},
-        {"2147483648", "2147483648"},
-        {"99999999999999999999", "99999999999999999999"},
-        {"1-2", "1-2"},
-        {"--", "--"},
-        {"abc", "1"},  // letters are refused: the text stays
-        {"8x", "8"},
+    QTest::addColumn<QString>("left");  // what it holds after leaving
+    struct TInput {
+      const char* Typed;
+      const char* Text;
+      const char* DataSetLeft;  // in the 1-to-10 data-set box
+      const char* TestLeft;     // in the 1-to-2 test box
+    };
+    const TInput inputs[] = {
+        {"-", "-", "-", "-"},
+        {"+", "+", "+", "+"},
+        {"", "", "", ""},
+        {"-0", "-0", "1", "1"},
+        {"+3", "+3", "+3", "2"},
+        {"-7", "-7", "1", "1"},
+        {"0", "0", "1", "1"},
+        {"25", "25", "10", "2"},
+        {"2147483647", "2147483647", "10", "2"},
+        {"-2147483648", "-2147483648", "1", "1"},
+        {"2147483648", "2147483648", "10", "2"},  // beyond 32 bits: counts as 2147483647
+        {"99999999999999999999", "99999999999999999999", "10", "2"},
+        {"-99999999999999999999", "-99999999999999999999", "1", "1"},
+        {"1-2", "1-2", "1-2", "1-2"},
+        {"--", "--", "--", "--"},
+        {"abc", "1", "1", "1"},  // letters are refused: the text stays
+        {"8x", "8", "8", "2"},
     };
     for (const bool dataSetBox : {true, false})
-      for (const auto& [typed, text] : inputs)
-        QTest::addRow("%s box, \"%s\"", dataSetBox ? "data-set" : "test", qPrintable(typed))
-            << dataSetBox << typed << text;
+      for (const TInput& input : inputs)
+        QTest::addRow("%s box, \"%s\"", dataSetBox ? "data-set" : "test", input.Typed)
+            << dataSetBox << QString::fromLatin1(input.Typed) << QString::fromLatin1(input.Text)
+            << QString::fromLatin1(dataSetBox ? input.DataSetLeft : input.TestLeft);
   }
   void badInputGivesReportOrErrorBox() {
     QFETCH(bool, dataSetBox);
     QFETCH(QString, typed);
     QFETCH(QString, text);
+    QFETCH(QString, left);
     TSpinEdit& box = dataSetBox ? form->seDataSet : form->seTestNo;
     SetNumTerms(2);
     Shown();
@@ -440,7 +454,8 @@ class TestMainWindow : public QObject {
     const TOutcome typedOutcome = Shown();
     QCOMPARE(typedOutcome, ExpectedForSelection());
     Leave();
-    if (box.Text() == text)  // left as it stands: no run
+    QCOMPARE(box.Text(), left);
+    if (left == text)  // left as it stands: no run
       QCOMPARE(Shown(), (TOutcome{typedOutcome.Lines, {}}));
     else
       QCOMPARE(Shown(), ExpectedForSelection());

@@ -151,7 +151,7 @@ class TestWidgets : public QObject {
     QCOMPARE(Application.Title(), QStringLiteral("gui_widgets_test"));
   }
 
-  void parseIntegerReadsSignAndDigitsWithin32Bits_data() {
+  void parseIntegerReadsSignAndDigitsSaturatedTo32Bits_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isInteger");
     QTest::addColumn<int>("value");
@@ -162,9 +162,13 @@ class TestWidgets : public QObject {
     QTest::newRow("leading zeros") << "007" << true << 7;
     QTest::newRow("largest") << "2147483647" << true << 2147483647;
     QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
-    QTest::newRow("one above the largest") << "2147483648" << false << 0;
-    QTest::newRow("one below the smallest") << "-2147483649" << false << 0;
-    QTest::newRow("twenty digits") << "99999999999999999999" << false << 0;
+    QTest::newRow("one above the largest saturates") << "2147483648" << true << 2147483647;
+    QTest::newRow("one below the smallest saturates") << "-2147483649" << true << int(-2147483647 - 1);
+    QTest::newRow("eleven digits saturate") << "99999999999" << true << 2147483647;
+    QTest::newRow("twenty digits saturate") << "99999999999999999999" << true << 2147483647;
+    QTest::newRow("twenty negative digits saturate") << "-99999999999999999999" << true << int(-2147483647 - 1);
+    QTest::newRow("leading zeros beyond 32 bits") << "000000000000000000042" << true << 42;
+    QTest::newRow("letter after many digits") << "99999999999999999999a" << false << 0;
     QTest::newRow("empty") << "" << false << 0;
     QTest::newRow("minus alone") << "-" << false << 0;
     QTest::newRow("plus alone") << "+" << false << 0;
@@ -172,7 +176,7 @@ class TestWidgets : public QObject {
     QTest::newRow("sign inside") << "1-2" << false << 0;
     QTest::newRow("letter") << "12a" << false << 0;
   }
-  void parseIntegerReadsSignAndDigitsWithin32Bits() {
+  void parseIntegerReadsSignAndDigitsSaturatedTo32Bits() {
     QFETCH(QString, text);
     QFETCH(bool, isInteger);
     QFETCH(int, value);
@@ -195,10 +199,14 @@ class TestWidgets : public QObject {
     QTest::newRow("in range") << "7" << QStringList{"7"} << 7 << "7" << 7;
     QTest::newRow("empty counts as the minimum") << "" << QStringList{""} << 1 << "" << 1;
     QTest::newRow("sign alone") << "+" << QStringList{"+"} << 1 << "+" << 1;
-    QTest::newRow("beyond 32 bits")
+    QTest::newRow("beyond 32 bits counts as the largest, leaving sets the maximum")
         << "99999999999" << QStringList{"9", "99", "999", "9999", "99999", "999999", "9999999",
                                         "99999999", "999999999", "9999999999", "99999999999"}
-        << 1 << "99999999999" << 1;
+        << 2147483647 << "10" << 10;
+    QTest::newRow("below 32 bits counts as the smallest, leaving sets the minimum")
+        << "-2147483649" << QStringList{"-", "-2", "-21", "-214", "-2147", "-21474", "-214748",
+                                        "-2147483", "-21474836", "-214748364", "-2147483649"}
+        << int(-2147483647 - 1) << "1" << 1;
     QTest::newRow("letters are refused") << "a1b" << QStringList{"1"} << 1 << "1" << 1;
   }
   void spinEditTypingAndLeaving() {
