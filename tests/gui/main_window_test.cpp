@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -341,6 +342,27 @@ class TestMainWindow : public QObject {
     }
     form->resize(600, 600);
     QCOMPARE(widget->pos(), bounds.topLeft());
+  }
+
+  // Each caption ends before its box, with a gap, in the window's font.
+  void captionsEndBeforeTheirBoxes_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Data Set") << "lblDataSet";
+    QTest::newRow("Test #") << "lblTestNo";
+    QTest::newRow("Terms") << "lblNumTerms";
+  }
+  void captionsEndBeforeTheirBoxes() {
+    QFETCH(QString, label);
+    const std::map<QString, std::pair<const TLabel*, const QWidget*>> captions{
+        {"lblDataSet", {&form->lblDataSet, &form->seDataSet}},
+        {"lblTestNo", {&form->lblTestNo, &form->seTestNo}},
+        {"lblNumTerms", {&form->lblNumTerms, &form->eNumTerms}}};
+    const auto [caption, box] = captions.at(label);
+    constexpr int kGap = 2;  // pixels at least between a caption's last letter and its box
+    const int textRight = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+    QVERIFY2(textRight + kGap <= box->x(),
+             qPrintable(QStringLiteral("caption ends at %1, box starts at %2").arg(textRight).arg(box->x())));
+    QVERIFY(caption->geometry().right() < box->x());
   }
 
   void controlTextsAndSettings() {
