@@ -1,5 +1,7 @@
 #include "widgets/spin_edit.h"
 
+#include "widgets/controls.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -96,9 +98,9 @@ void TSpinEdit::keyPressEvent(QKeyEvent* Event) {
 void TSpinEdit::focusOutEvent(QFocusEvent* Event) {
   QAbstractSpinBox::focusOutEvent(Event);
   // Leaving the box brings its value into range; a deactivated window keeps the text.
-  if (Event->reason() == Qt::ActiveWindowFocusReason || Event->reason() == Qt::PopupFocusReason)
-    return;
+  if (!FocusMovesOn(*Event)) return;
   if (const auto value = ParseInteger(Text()); value && Clamp(*value) != *value) SetValue(*value);
+  lineEdit()->setCursorPosition(0);  // the box is too narrow for more than a digit or two
 }
 
 }  // namespace quillon::widgets

@@ -28,7 +28,8 @@ std::optional<std::int32_t> ParseInteger(QStringView Text);
 //    MinValue to MaxValue, rewriting the text.
 //  - When the box loses the focus to another control (not when its window is deactivated,
 //    as by a message box opening), a value outside the range is brought into it by
-//    rewriting the text; a text that holds no integer is left unchanged.
+//    rewriting the text; a text that holds no integer is left unchanged. Either way the
+//    text then shows from its first character.
 class TSpinEdit : public QAbstractSpinBox {
  public:
   explicit TSpinEdit(QWidget* Parent);

@@ -365,6 +365,45 @@ class TestMainWindow : public QObject {
     QVERIFY(caption->geometry().right() < box->x());
   }
 
+  // A box that the focus leaves shows its text from the first character, however narrow:
+  // the caret is back at the start and the text is scrolled to it.
+  void leftBoxShowsTextFromItsStart_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("test box, \"+2\"") << "seTestNo" << "+2" << "+2";
+    QTest::newRow("test box, \"1-2\"") << "seTestNo" << "1-2" << "1-2";
+    QTest::newRow("data-set box, \"007\"") << "seDataSet" << "007" << "007";
+    QTest::newRow("data-set box, \"99999999999\"") << "seDataSet" << "99999999999" << "10";
+    QTest::newRow("terms at 15") << "eNumTerms" << "" << "15";
+  }
+  void leftBoxShowsTextFromItsStart() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, left);
+    QLineEdit* edit = nullptr;
+    if (box == u"eNumTerms") {
+      edit = &form->eNumTerms;
+      edit->setFocus(Qt::TabFocusReason);
+      for (int i = 0; i < 13; ++i) QTest::keyClick(edit, Qt::Key_Up);
+    } else {
+      TSpinEdit& spin = box == u"seDataSet" ? form->seDataSet : form->seTestNo;
+      Type(spin, typed);
+      edit = spin.findChild<QLineEdit*>();
+    }
+    QVERIFY(edit != nullptr);
+    Leave();
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), left);
+    form->repaint();  // the line edit scrolls its text when it paints
+    QCOMPARE(edit->cursorPosition(), 0);
+    // The caret's rectangle, at position 0: where the first character starts.
+    const QRect first = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(first.center().x() >= edit->contentsRect().left(),
+             qPrintable(QStringLiteral("first character at x %1").arg(first.center().x())));
+    recorder->messages.clear();
+  }
+
   void controlTextsAndSettings() {
     QCOMPARE(form->btnClose.text(), QStringLiteral("Close"));
     QCOMPARE(form->lblDataSet.text(), QStringLiteral("Data Set"));
