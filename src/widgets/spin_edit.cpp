@@ -2,6 +2,7 @@
 
 #include "widgets/controls.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,7 +32,17 @@ std::optional<std::int32_t> ParseInteger(QStringView Text) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
+// A fresh instance of the application's style: a proxy takes over the style it is given.
+TSingleStepStyle::TSingleStepStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+int TSingleStepStyle::styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                                QStyleHintReturn* ReturnData) const {
+  if (Hint == SH_SpinBox_StepModifier) return Qt::NoModifier;
+  return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
+}
+
 TSpinEdit::TSpinEdit(QWidget* Parent) : QAbstractSpinBox(Parent) {
+  setStyle(&SingleStepStyle);
   setAccelerated(false);
   setWrapping(false);
   lineEdit()->setText(QStringLiteral("0"));

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 #include <optional>
@@ -93,6 +94,16 @@ class TestWidgets : public QObject {
       QTest::keyClick(&form->spin, Qt::Key_Backspace);
     else
       QTest::keyClicks(&form->spin, Text);
+  }
+
+  // The rectangle of a spin edit's up or down arrow.
+  static QRect ArrowRect(const TSpinEdit& Spin, bool Up) {
+    QStyleOptionSpinBox option;
+    option.initFrom(&Spin);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return Spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                        Up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, &Spin);
   }
 
   // Leaves the spin edit with the Tab key.
@@ -281,19 +292,52 @@ class TestWidgets : public QObject {
   }
 
   void spinEditArrowButtonsStep() {
-    QStyleOptionSpinBox option;
-    option.initFrom(&form->spin);
-    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect up = form->spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
-                                                        QStyle::SC_SpinBoxUp, &form->spin);
-    const QRect down = form->spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
-                                                          QStyle::SC_SpinBoxDown, &form->spin);
+    const QRect up = ArrowRect(form->spin, true);
+    const QRect down = ArrowRect(form->spin, false);
     QTest::mouseClick(&form->spin, Qt::LeftButton, {}, up.center());
     QTest::mouseClick(&form->spin, Qt::LeftButton, {}, up.center());
     QCOMPARE(form->spin.Text(), QStringLiteral("3"));
     QTest::mouseClick(&form->spin, Qt::LeftButton, {}, down.center());
     QCOMPARE(form->changes, (QStringList{"2", "3", "2"}));
+  }
+
+  // The arrows, the Up and Down keys and the wheel step by 1 whatever modifier key is held
+  // (QAbstractSpinBox's own rule steps by 10 with Ctrl).
+  void spinEditStepsByOneWhateverModifier_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+Up") << "up key" << ctrl << "6";
+    QTest::newRow("Ctrl+Down") << "down key" << ctrl << "4";
+    QTest::newRow("Ctrl+Shift+Up") << "up key" << int(Qt::ControlModifier | Qt::ShiftModifier) << "6";
+    QTest::newRow("Ctrl+wheel up") << "wheel up" << ctrl << "6";
+    QTest::newRow("Ctrl+wheel down") << "wheel down" << ctrl << "4";
+    QTest::newRow("wheel up") << "wheel up" << int(Qt::NoModifier) << "6";
+    QTest::newRow("Ctrl+click on the up arrow") << "up arrow" << ctrl << "6";
+    QTest::newRow("Ctrl+click on the down arrow") << "down arrow" << ctrl << "4";
+  }
+  void spinEditStepsByOneWhateverModifier() {
+    QFETCH(QString, input);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+    TSpinEdit& spin = form->spin;
+    spin.SetValue(5);
+    spin.setFocus(Qt::OtherFocusReason);
+    form->changes.clear();
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    if (input.endsWith(u" key")) {
+      QTest::keyClick(&spin, input.startsWith(u"up") ? Qt::Key_Up : Qt::Key_Down, held);
+    } else if (input.startsWith(u"wheel")) {
+      const QPointF at = QRectF(spin.rect()).center();
+      QWheelEvent wheel(at, spin.mapToGlobal(at), QPoint(), QPoint(0, input.endsWith(u"up") ? 120 : -120),
+                        Qt::NoButton, held, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&spin, &wheel);
+    } else {
+      QTest::mouseClick(&spin, Qt::LeftButton, held, ArrowRect(spin, input.startsWith(u"up")).center());
+    }
+    QCOMPARE(spin.Text(), after);
+    QCOMPARE(form->changes, QStringList{after});
   }
 
   void upDownStepsWithinRangeAndClicksOnlyOnChange() {
