@@ -7,13 +7,17 @@
 #include "widgets/spin_edit.h"
 #include "widgets/up_down.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -369,6 +373,71 @@ class TestWidgets : public QObject {
     QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(form->upDown.Position(), 2);
     QCOMPARE(form->clicks, (std::vector{TUpDownButton::Up, TUpDownButton::Down, TUpDownButton::Down}));
+  }
+
+  // Holding an arrow whose handler fails: the real error box opens once, over the step that
+  // failed; while it is open and after it is dismissed the value stays where that step put
+  // it, and the arrow no longer repeats (a release while the box is open never reaches it).
+  void heldArrowStopsAtAFailingHandlersBox_data() {
+    QTest::addColumn<QString>("arrow");
+    QTest::addColumn<QString>("atBox");
+    QTest::newRow("up-down's down arrow") << "up-down down" << "7";
+    QTest::newRow("up-down's up arrow") << "up-down up" << "9";
+    QTest::newRow("spin edit's up arrow") << "spin edit up" << "6";
+  }
+  void heldArrowStopsAtAFailingHandlersBox() {
+    QFETCH(QString, arrow);
+    QFETCH(QString, atBox);
+    const bool upDown = arrow.startsWith(u"up-down");
+    form->upDown.SetPosition(8);
+    form->spin.SetValue(5);
+    const auto value = [&] { return upDown ? form->edit.text() : form->spin.Text(); };
+    form->upDown.OnClick = [](TObject&, TUpDownButton) { throw std::runtime_error("Floating point overflow"); };
+    form->spin.OnChange = [](TObject&) { throw std::runtime_error("Floating point overflow"); };
+
+    // Each box is left open for a while, long enough for several repeats, then dismissed.
+    int boxes = 0;
+    int ticksOpen = 0;
+    QStringList valuesWhileOpen;
+    QPointer<QMessageBox> current;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      if (box != current) {
+        ++boxes;
+        current = box;
+        ticksOpen = 0;
+      }
+      valuesWhileOpen.append(value());
+      if (++ticksOpen == 25) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watcher.start(20);
+
+    QAbstractButton* held = nullptr;
+    if (upDown) {
+      held = qobject_cast<QAbstractButton*>(form->upDown.childAt(7, arrow.endsWith(u"up") ? 3 : 17));
+      QVERIFY(held != nullptr);
+      QTest::mousePress(held, Qt::LeftButton);
+    } else {
+      QTest::mousePress(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
+    }
+    QTest::qWait(2000);  // held: the first repeat or the press itself opens the box
+    QCOMPARE(boxes, 1);
+    QVERIFY(!valuesWhileOpen.isEmpty());
+    QCOMPARE(valuesWhileOpen, QStringList(valuesWhileOpen.size(), atBox));
+    QCOMPARE(value(), atBox);
+    if (held != nullptr) QVERIFY(!held->isDown());
+
+    // The release comes after the box is gone: it neither steps nor restarts anything.
+    if (upDown)
+      QTest::mouseRelease(held, Qt::LeftButton);
+    else
+      QTest::mouseRelease(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
+    QTest::qWait(500);
+    watcher.stop();
+    QCOMPARE(boxes, 1);
+    QCOMPARE(value(), atBox);
   }
 
   // An exception from a handler reaches the error box captioned with the title; the
