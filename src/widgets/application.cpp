@@ -100,7 +100,18 @@ void TApplication::DestroyForms() {
   forms_.clear();
 }
 
-TToolkit::TToolkit(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace detail {
+
+TToolkitCommandLine::TToolkitCommandLine(int argc, char** argv) {
+  const bool named = argc >= 1 && argv != nullptr && argv[0] != nullptr;
+  argv_[0] = named ? argv[0] : noName_;
+  for (int i = 1; named && i < argc && argv[i] != nullptr; ++i)
+    programArguments_.append(QString::fromLocal8Bit(argv[i]));
+}
+
+}  // namespace detail
+
+TToolkit::TToolkit(int argc, char** argv) : TToolkitCommandLine(argc, argv), QApplication(argc_, argv_.data()) {}
 
 TToolkit::~TToolkit() { Application.DestroyForms(); }
 
