@@ -111,7 +111,8 @@ TToolkitCommandLine::TToolkitCommandLine(int argc, char** argv) {
 
 }  // namespace detail
 
-TToolkit::TToolkit(int argc, char** argv) : TToolkitCommandLine(argc, argv), QApplication(argc_, argv_.data()) {}
+TToolkit::TToolkit(int argc, char** argv)
+    : TToolkitCommandLine(argc, argv), QApplication(argc_, argv_.data()) {}
 
 TToolkit::~TToolkit() { Application.DestroyForms(); }
 

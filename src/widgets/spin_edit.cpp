@@ -27,9 +27,9 @@ std::optional<std::int32_t> ParseInteger(QStringView Text) {
     if (c < u'0' || c > u'9') return std::nullopt;
     if (magnitude <= kLimit) magnitude = magnitude * 10 + (c.unicode() - u'0');
   }
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(negative ? -magnitude : magnitude,
-                                                            std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(negative ? -magnitude : magnitude, kMin, kMax));
 }
 
 // A fresh instance of the application's style: a proxy takes over the style it is given.

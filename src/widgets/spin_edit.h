@@ -24,7 +24,8 @@ std::optional<std::int32_t> ParseInteger(QStringView Text);
 class TSingleStepStyle : public QProxyStyle {
  public:
   TSingleStepStyle();
-  int styleHint(StyleHint Hint, const QStyleOption* Option = nullptr, const QWidget* Widget = nullptr,
+  int styleHint(StyleHint Hint, const QStyleOption* Option = nullptr,
+                const QWidget* Widget = nullptr,
                 QStyleHintReturn* ReturnData = nullptr) const override;
 };
 
