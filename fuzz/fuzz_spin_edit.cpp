@@ -1,11 +1,12 @@
 // Fuzz target for the spin edit's text-to-value rule: any text of signs, digits and other
-// characters gives a value exactly when it is an optional sign and decimal digits within
-// the 32-bit signed range, and then the value strtoll reads.
+// characters gives a value exactly when it is an optional sign and decimal digits, and then
+// the value strtoll reads brought into the 32-bit signed range (strtoll itself saturates
+// at 64 bits, which lies beyond it).
 #include "widgets/spin_edit.h"
 
 #include <QString>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -25,11 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           utf8.find_first_not_of("0123456789", digitsFrom) == std::string::npos;
   std::optional<std::int32_t> expected;
   if (wellFormed) {
-    errno = 0;
     const long long v = std::strtoll(utf8.c_str(), nullptr, 10);
-    if (errno == 0 && v >= std::numeric_limits<std::int32_t>::min() &&
-        v <= std::numeric_limits<std::int32_t>::max())
-      expected = static_cast<std::int32_t>(v);
+    expected = static_cast<std::int32_t>(std::clamp<long long>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   }
   if (value != expected) {
     __builtin_printf("property violated: '%s' gave %s\n", utf8.c_str(),

@@ -6,7 +6,9 @@ using quillon::FormMain;
 using quillon::widgets::Application;
 
 int main(int argc, char* argv[]) {
-  quillon::widgets::TToolkit Toolkit(argc, argv);  // the toolkit initialises itself
+  // The toolkit initialises itself. It takes none of Qt's options from the command line;
+  // the program's own arguments (Toolkit.ProgramArguments()) are not read yet.
+  quillon::widgets::TToolkit Toolkit(argc, argv);
   Application.Initialize();
   Application.CreateForm(FormMain);
   return Application.Run();

@@ -29,8 +29,14 @@ class TMemoReportLines final : public TLines {
 };
 
 // Sizes in pixels, for 96 pixels per inch (8 and 9 points).
+//
+// "MS Sans Serif" where it is installed, else Liberation Sans (Debian: fonts-liberation):
+// at 11 pixels its captions are within a pixel of the laid-out widths ("Data Set" 43 for
+// 42, "Test #" 29 for 31, "Terms" 30 for 29) and leave a gap before each box. The usual
+// default sans, DejaVu Sans, is a tenth wider: "Data Set" would run into its box.
 QFont WindowFont() {
-  QFont font(QStringLiteral("MS Sans Serif"));
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
   return font;

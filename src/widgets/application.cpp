@@ -1,5 +1,6 @@
 #include "widgets/application.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -30,6 +31,17 @@ QString MessageOf(const std::exception_ptr& Error) {
     return QString::fromUtf8(e.what());
   } catch (...) {
     return QStringLiteral("Unknown exception");
+  }
+}
+
+// A modal box takes the mouse: a button held down when it opens never sees its release, and
+// one that repeats while held (an up-down's arrow) would go on clicking behind the box,
+// each click a new run. Releasing it stops the repeat; the release that comes later finds
+// it up and does nothing.
+void ReleaseHeldButtons() {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (button != nullptr && button->isDown()) button->setDown(false);
   }
 }
 
@@ -68,6 +80,7 @@ QString TApplication::Title() const {
 void TApplication::HandleException(std::exception_ptr Error) noexcept {
   try {
     const QString message = ErrorBoxMessage(MessageOf(Error));
+    ReleaseHeldButtons();
     if (errorBox_)
       errorBox_(Title(), message);
     else
@@ -87,7 +100,19 @@ void TApplication::DestroyForms() {
   forms_.clear();
 }
 
-TToolkit::TToolkit(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace detail {
+
+TToolkitCommandLine::TToolkitCommandLine(int argc, char** argv) {
+  const bool named = argc >= 1 && argv != nullptr && argv[0] != nullptr;
+  argv_[0] = named ? argv[0] : noName_;
+  for (int i = 1; named && i < argc && argv[i] != nullptr; ++i)
+    programArguments_.append(QString::fromLocal8Bit(argv[i]));
+}
+
+}  // namespace detail
+
+TToolkit::TToolkit(int argc, char** argv)
+    : TToolkitCommandLine(argc, argv), QApplication(argc_, argv_.data()) {}
 
 TToolkit::~TToolkit() { Application.DestroyForms(); }
 

@@ -2,7 +2,7 @@
 // application title and the default exception handler.
 //
 // A program starts in four steps:
-//   TToolkit Toolkit(argc, argv);      // the toolkit initialises itself
+//   TToolkit Toolkit(argc, argv);      // the toolkit initialises itself (Qt's options unread)
 //   Application.Initialize();
 //   Application.CreateForm(FormMain);  // the first form created is the main form
 //   return Application.Run();          // shows the main form, runs the message loop
@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -61,7 +63,8 @@ class TApplication {
   QString Title() const;
 
   // The default exception handler: shows the exception's message in the error box
-  // (ErrorBoxMessage) captioned with Title(). Never throws.
+  // (ErrorBoxMessage) captioned with Title(). Any button held down is released first, so
+  // that a held arrow stops repeating at the box. Never throws.
   void HandleException(std::exception_ptr Error) noexcept;
 
   // Replaces the error box, for instance by one that records instead of blocking; an empty
@@ -80,16 +83,41 @@ class TApplication {
 // The one application object.
 extern TApplication Application;
 
+namespace detail {
+
+// The command line Qt's application object is given: the program's name alone. Held in a
+// base that comes before the application object, which refers to it for its whole life.
+class TToolkitCommandLine {
+ protected:
+  TToolkitCommandLine(int argc, char** argv);
+
+  int argc_ = 1;
+  std::array<char*, 2> argv_{};  // the name and the terminating null pointer
+  QStringList programArguments_;
+
+ private:
+  char noName_[1] = {'\0'};  // the name where the program was started without one
+};
+
+}  // namespace detail
+
 // The toolkit itself: Qt's application object. Its notify is the backstop for an
 // exception that a handler boundary did not stop; finalising it destroys the forms.
-class TToolkit : public QApplication {
+//
+// The program takes no command line of Qt's: Qt sees only the program's name (argv[0]),
+// so that options such as -qwindowtitle, -reverse or -style change nothing. The arguments
+// after the name are kept, as given, in ProgramArguments; argc and argv are left untouched.
+class TToolkit : private detail::TToolkitCommandLine, public QApplication {
  public:
-  TToolkit(int& argc, char** argv);
+  TToolkit(int argc, char** argv);
   ~TToolkit() override;
   TToolkit(const TToolkit&) = delete;
   TToolkit& operator=(const TToolkit&) = delete;
 
   bool notify(QObject* Receiver, QEvent* Event) override;
+
+  // The arguments the program was started with after its name, for the program to read.
+  const QStringList& ProgramArguments() const { return programArguments_; }
 };
 
 }  // namespace quillon::widgets

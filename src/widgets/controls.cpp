@@ -1,5 +1,6 @@
 #include "widgets/controls.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -80,6 +81,15 @@ void TMemo::SetReadOnly(bool ReadOnly) {
 
 TButton::TButton(QWidget* Parent) : QPushButton(Parent) {
   connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick, static_cast<TObject&>(*this)); });
+}
+
+bool FocusMovesOn(const QFocusEvent& Event) {
+  return Event.reason() != Qt::ActiveWindowFocusReason && Event.reason() != Qt::PopupFocusReason;
+}
+
+void TEdit::focusOutEvent(QFocusEvent* Event) {
+  QLineEdit::focusOutEvent(Event);
+  if (FocusMovesOn(*Event)) setCursorPosition(0);
 }
 
 TLabel::TLabel(QWidget* Parent) : QLabel(Parent) {

@@ -6,6 +6,7 @@
 
 #include "widgets/events.h"
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,12 +80,20 @@ class TButton : public QPushButton {
   TNotifyEvent OnClick;
 };
 
-// A single-line edit.
+// A single-line edit. When it loses the focus to another control, its text shows from the
+// first character, however narrow the box: the caret goes back to the start.
 class TEdit : public QLineEdit {
  public:
   explicit TEdit(QWidget* Parent) : QLineEdit(Parent) {}
   void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
+
+ protected:
+  void focusOutEvent(QFocusEvent* Event) override;
 };
+
+// Whether a focus leaves for another control, rather than with its window (deactivated, as
+// by a message box opening) or to a popup: only then does a box tidy its text.
+bool FocusMovesOn(const QFocusEvent& Event);
 
 // A label whose text is centred vertically. Its width follows its text (the laid-out width
 // is a minimum), so that a wider fallback font never cuts the text off.

@@ -1,5 +1,8 @@
 #include "widgets/spin_edit.h"
 
+#include "widgets/controls.h"
+
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,20 +19,30 @@ std::optional<std::int32_t> ParseInteger(QStringView Text) {
     Text = Text.mid(1);
   }
   if (Text.isEmpty()) return std::nullopt;
-  // Accumulate the magnitude; one more than INT32_MAX is allowed for the negative end.
+  // Accumulate the magnitude until it passes the 32-bit range, then only check the digits:
+  // a longer number saturates.
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   std::int64_t magnitude = 0;
   for (const QChar c : Text) {
     if (c < u'0' || c > u'9') return std::nullopt;
-    magnitude = magnitude * 10 + (c.unicode() - u'0');
-    if (magnitude > kLimit) return std::nullopt;
+    if (magnitude <= kLimit) magnitude = magnitude * 10 + (c.unicode() - u'0');
   }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(negative ? -magnitude : magnitude, kMin, kMax));
+}
+
+// A fresh instance of the application's style: a proxy takes over the style it is given.
+TSingleStepStyle::TSingleStepStyle() : QProxyStyle(QApplication::style()->name()) {}
+
+int TSingleStepStyle::styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                                QStyleHintReturn* ReturnData) const {
+  if (Hint == SH_SpinBox_StepModifier) return Qt::NoModifier;
+  return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
 }
 
 TSpinEdit::TSpinEdit(QWidget* Parent) : QAbstractSpinBox(Parent) {
+  setStyle(&SingleStepStyle);
   setAccelerated(false);
   setWrapping(false);
   lineEdit()->setText(QStringLiteral("0"));
@@ -96,9 +109,9 @@ void TSpinEdit::keyPressEvent(QKeyEvent* Event) {
 void TSpinEdit::focusOutEvent(QFocusEvent* Event) {
   QAbstractSpinBox::focusOutEvent(Event);
   // Leaving the box brings its value into range; a deactivated window keeps the text.
-  if (Event->reason() == Qt::ActiveWindowFocusReason || Event->reason() == Qt::PopupFocusReason)
-    return;
+  if (!FocusMovesOn(*Event)) return;
   if (const auto value = ParseInteger(Text()); value && Clamp(*value) != *value) SetValue(*value);
+  lineEdit()->setCursorPosition(0);  // the box is too narrow for more than a digit or two
 }
 
 }  // namespace quillon::widgets

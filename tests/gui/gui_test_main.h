@@ -1,4 +1,6 @@
-// The main of a GUI test: the toolkit layer's own application object, then QtTest.
+// The main of a GUI test: the toolkit layer's own application object, then QtTest. The
+// toolkit reads nothing of the command line beyond the program's name, so QtTest gets all
+// of it.
 #pragma once
 
 #include "widgets/application.h"

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -203,6 +204,9 @@ class TestMainWindow : public QObject {
     QTest::newRow("data set 12 selects none, leaving sets 10")
         << true << "12" << QStringList{"Too few sample points (0)", "for requested terms   (3)"}
         << "10" << 10 << 1;
+    QTest::newRow("data set beyond 32 bits runs set 2147483647, leaving sets 10")
+        << true << "99999999999" << QStringList{"Too few sample points (0)", "for requested terms   (3)"}
+        << "10" << 10 << 1;
     QTest::newRow("empty data set box counts as 1 and stays empty")
         << true << "" << kStartupReport << "" << 1 << 1;
     QTest::newRow("test 3 runs no fit, leaving sets 2")
@@ -340,6 +344,66 @@ class TestMainWindow : public QObject {
     QCOMPARE(widget->pos(), bounds.topLeft());
   }
 
+  // Each caption ends before its box, with a gap, in the window's font.
+  void captionsEndBeforeTheirBoxes_data() {
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Data Set") << "lblDataSet";
+    QTest::newRow("Test #") << "lblTestNo";
+    QTest::newRow("Terms") << "lblNumTerms";
+  }
+  void captionsEndBeforeTheirBoxes() {
+    QFETCH(QString, label);
+    const std::map<QString, std::pair<const TLabel*, const QWidget*>> captions{
+        {"lblDataSet", {&form->lblDataSet, &form->seDataSet}},
+        {"lblTestNo", {&form->lblTestNo, &form->seTestNo}},
+        {"lblNumTerms", {&form->lblNumTerms, &form->eNumTerms}}};
+    const auto [caption, box] = captions.at(label);
+    constexpr int kGap = 2;  // pixels at least between a caption's last letter and its box
+    const int textRight = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+    QVERIFY2(textRight + kGap <= box->x(),
+             qPrintable(QStringLiteral("caption ends at %1, box starts at %2").arg(textRight).arg(box->x())));
+    QVERIFY(caption->geometry().right() < box->x());
+  }
+
+  // A box that the focus leaves shows its text from the first character, however narrow:
+  // the caret is back at the start and the text is scrolled to it.
+  void leftBoxShowsTextFromItsStart_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("test box, \"+2\"") << "seTestNo" << "+2" << "+2";
+    QTest::newRow("test box, \"1-2\"") << "seTestNo" << "1-2" << "1-2";
+    QTest::newRow("data-set box, \"007\"") << "seDataSet" << "007" << "007";
+    QTest::newRow("data-set box, \"99999999999\"") << "seDataSet" << "99999999999" << "10";
+    QTest::newRow("terms at 15") << "eNumTerms" << "" << "15";
+  }
+  void leftBoxShowsTextFromItsStart() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, left);
+    QLineEdit* edit = nullptr;
+    if (box == u"eNumTerms") {
+      edit = &form->eNumTerms;
+      edit->setFocus(Qt::TabFocusReason);
+      for (int i = 0; i < 13; ++i) QTest::keyClick(edit, Qt::Key_Up);
+    } else {
+      TSpinEdit& spin = box == u"seDataSet" ? form->seDataSet : form->seTestNo;
+      Type(spin, typed);
+      edit = spin.findChild<QLineEdit*>();
+    }
+    QVERIFY(edit != nullptr);
+    Leave();
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(edit->text(), left);
+    form->repaint();  // the line edit scrolls its text when it paints
+    QCOMPARE(edit->cursorPosition(), 0);
+    // The caret's rectangle, at position 0: where the first character starts.
+    const QRect first = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(first.center().x() >= edit->contentsRect().left(),
+             qPrintable(QStringLiteral("first character at x %1").arg(first.center().x())));
+    recorder->messages.clear();
+  }
+
   void controlTextsAndSettings() {
     QCOMPARE(form->btnClose.text(), QStringLiteral("Close"));
     QCOMPARE(form->lblDataSet.text(), QStringLiteral("Data Set"));
@@ -400,38 +464,49 @@ class TestMainWindow : public QObject {
   }
 
   // Whatever is typed, the window shows either the report of the selection as the spin
-  // edits count it or the error box, and goes on.
+  // edits count it or the error box, and goes on; leaving brings an integer into range and
+  // leaves any other text as it stands.
   void badInputGivesReportOrErrorBox_data() {
     QTest::addColumn<bool>("dataSetBox");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");  // what the box holds afterwards
-    const std::vector<std::pair<QString, QString>> inputs{
-        {"-", "-"},
-        {"+", "+"},
-        {"", ""},
-        {"-0", "-0"},
-        {"+3", "+3"},
-        {"-7", "-7"},
-        {"0", "0"},
-        {"25", "25"},
-        {"2147483647", "2147483647"},
-        {"-2147483648", "-2147483648"},
-        {"2147483648", "2147483648"},
-        {"99999999999999999999", "99999999999999999999"},
-        {"1-2", "1-2"},
-        {"--", "--"},
-        {"abc", "1"},  // letters are refused: the text stays
-        {"8x", "8"},
+    QTest::addColumn<QString>("left");  // what it holds after leaving
+    struct TInput {
+      const char* Typed;
+      const char* Text;
+      const char* DataSetLeft;  // in the 1-to-10 data-set box
+      const char* TestLeft;     // in the 1-to-2 test box
+    };
+    const TInput inputs[] = {
+        {"-", "-", "-", "-"},
+        {"+", "+", "+", "+"},
+        {"", "", "", ""},
+        {"-0", "-0", "1", "1"},
+        {"+3", "+3", "+3", "2"},
+        {"-7", "-7", "1", "1"},
+        {"0", "0", "1", "1"},
+        {"25", "25", "10", "2"},
+        {"2147483647", "2147483647", "10", "2"},
+        {"-2147483648", "-2147483648", "1", "1"},
+        {"2147483648", "2147483648", "10", "2"},  // beyond 32 bits: counts as 2147483647
+        {"99999999999999999999", "99999999999999999999", "10", "2"},
+        {"-99999999999999999999", "-99999999999999999999", "1", "1"},
+        {"1-2", "1-2", "1-2", "1-2"},
+        {"--", "--", "--", "--"},
+        {"abc", "1", "1", "1"},  // letters are refused: the text stays
+        {"8x", "8", "8", "2"},
     };
     for (const bool dataSetBox : {true, false})
-      for (const auto& [typed, text] : inputs)
-        QTest::addRow("%s box, \"%s\"", dataSetBox ? "data-set" : "test", qPrintable(typed))
-            << dataSetBox << typed << text;
+      for (const TInput& input : inputs)
+        QTest::addRow("%s box, \"%s\"", dataSetBox ? "data-set" : "test", input.Typed)
+            << dataSetBox << QString::fromLatin1(input.Typed) << QString::fromLatin1(input.Text)
+            << QString::fromLatin1(dataSetBox ? input.DataSetLeft : input.TestLeft);
   }
   void badInputGivesReportOrErrorBox() {
     QFETCH(bool, dataSetBox);
     QFETCH(QString, typed);
     QFETCH(QString, text);
+    QFETCH(QString, left);
     TSpinEdit& box = dataSetBox ? form->seDataSet : form->seTestNo;
     SetNumTerms(2);
     Shown();
@@ -440,7 +515,8 @@ class TestMainWindow : public QObject {
     const TOutcome typedOutcome = Shown();
     QCOMPARE(typedOutcome, ExpectedForSelection());
     Leave();
-    if (box.Text() == text)  // left as it stands: no run
+    QCOMPARE(box.Text(), left);
+    if (left == text)  // left as it stands: no run
       QCOMPARE(Shown(), (TOutcome{typedOutcome.Lines, {}}));
     else
       QCOMPARE(Shown(), ExpectedForSelection());

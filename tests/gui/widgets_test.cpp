@@ -7,13 +7,18 @@
 #include "widgets/spin_edit.h"
 #include "widgets/up_down.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 #include <optional>
@@ -95,6 +100,16 @@ class TestWidgets : public QObject {
       QTest::keyClicks(&form->spin, Text);
   }
 
+  // The rectangle of a spin edit's up or down arrow.
+  static QRect ArrowRect(const TSpinEdit& Spin, bool Up) {
+    QStyleOptionSpinBox option;
+    option.initFrom(&Spin);
+    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    return Spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                        Up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, &Spin);
+  }
+
   // Leaves the spin edit with the Tab key.
   void Leave() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -151,7 +166,7 @@ class TestWidgets : public QObject {
     QCOMPARE(Application.Title(), QStringLiteral("gui_widgets_test"));
   }
 
-  void parseIntegerReadsSignAndDigitsWithin32Bits_data() {
+  void parseIntegerReadsSignAndDigitsSaturatedTo32Bits_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isInteger");
     QTest::addColumn<int>("value");
@@ -162,9 +177,13 @@ class TestWidgets : public QObject {
     QTest::newRow("leading zeros") << "007" << true << 7;
     QTest::newRow("largest") << "2147483647" << true << 2147483647;
     QTest::newRow("smallest") << "-2147483648" << true << int(-2147483647 - 1);
-    QTest::newRow("one above the largest") << "2147483648" << false << 0;
-    QTest::newRow("one below the smallest") << "-2147483649" << false << 0;
-    QTest::newRow("twenty digits") << "99999999999999999999" << false << 0;
+    QTest::newRow("one above the largest saturates") << "2147483648" << true << 2147483647;
+    QTest::newRow("one below the smallest saturates") << "-2147483649" << true << int(-2147483647 - 1);
+    QTest::newRow("eleven digits saturate") << "99999999999" << true << 2147483647;
+    QTest::newRow("twenty digits saturate") << "99999999999999999999" << true << 2147483647;
+    QTest::newRow("twenty negative digits saturate") << "-99999999999999999999" << true << int(-2147483647 - 1);
+    QTest::newRow("leading zeros beyond 32 bits") << "000000000000000000042" << true << 42;
+    QTest::newRow("letter after many digits") << "99999999999999999999a" << false << 0;
     QTest::newRow("empty") << "" << false << 0;
     QTest::newRow("minus alone") << "-" << false << 0;
     QTest::newRow("plus alone") << "+" << false << 0;
@@ -172,7 +191,7 @@ class TestWidgets : public QObject {
     QTest::newRow("sign inside") << "1-2" << false << 0;
     QTest::newRow("letter") << "12a" << false << 0;
   }
-  void parseIntegerReadsSignAndDigitsWithin32Bits() {
+  void parseIntegerReadsSignAndDigitsSaturatedTo32Bits() {
     QFETCH(QString, text);
     QFETCH(bool, isInteger);
     QFETCH(int, value);
@@ -195,10 +214,14 @@ class TestWidgets : public QObject {
     QTest::newRow("in range") << "7" << QStringList{"7"} << 7 << "7" << 7;
     QTest::newRow("empty counts as the minimum") << "" << QStringList{""} << 1 << "" << 1;
     QTest::newRow("sign alone") << "+" << QStringList{"+"} << 1 << "+" << 1;
-    QTest::newRow("beyond 32 bits")
+    QTest::newRow("beyond 32 bits counts as the largest, leaving sets the maximum")
         << "99999999999" << QStringList{"9", "99", "999", "9999", "99999", "999999", "9999999",
                                         "99999999", "999999999", "9999999999", "99999999999"}
-        << 1 << "99999999999" << 1;
+        << 2147483647 << "10" << 10;
+    QTest::newRow("below 32 bits counts as the smallest, leaving sets the minimum")
+        << "-2147483649" << QStringList{"-", "-2", "-21", "-214", "-2147", "-21474", "-214748",
+                                        "-2147483", "-21474836", "-214748364", "-2147483649"}
+        << int(-2147483647 - 1) << "1" << 1;
     QTest::newRow("letters are refused") << "a1b" << QStringList{"1"} << 1 << "1" << 1;
   }
   void spinEditTypingAndLeaving() {
@@ -273,19 +296,52 @@ class TestWidgets : public QObject {
   }
 
   void spinEditArrowButtonsStep() {
-    QStyleOptionSpinBox option;
-    option.initFrom(&form->spin);
-    option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect up = form->spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
-                                                        QStyle::SC_SpinBoxUp, &form->spin);
-    const QRect down = form->spin.style()->subControlRect(QStyle::CC_SpinBox, &option,
-                                                          QStyle::SC_SpinBoxDown, &form->spin);
+    const QRect up = ArrowRect(form->spin, true);
+    const QRect down = ArrowRect(form->spin, false);
     QTest::mouseClick(&form->spin, Qt::LeftButton, {}, up.center());
     QTest::mouseClick(&form->spin, Qt::LeftButton, {}, up.center());
     QCOMPARE(form->spin.Text(), QStringLiteral("3"));
     QTest::mouseClick(&form->spin, Qt::LeftButton, {}, down.center());
     QCOMPARE(form->changes, (QStringList{"2", "3", "2"}));
+  }
+
+  // The arrows, the Up and Down keys and the wheel step by 1 whatever modifier key is held
+  // (QAbstractSpinBox's own rule steps by 10 with Ctrl).
+  void spinEditStepsByOneWhateverModifier_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after");
+    const int ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl+Up") << "up key" << ctrl << "6";
+    QTest::newRow("Ctrl+Down") << "down key" << ctrl << "4";
+    QTest::newRow("Ctrl+Shift+Up") << "up key" << int(Qt::ControlModifier | Qt::ShiftModifier) << "6";
+    QTest::newRow("Ctrl+wheel up") << "wheel up" << ctrl << "6";
+    QTest::newRow("Ctrl+wheel down") << "wheel down" << ctrl << "4";
+    QTest::newRow("wheel up") << "wheel up" << int(Qt::NoModifier) << "6";
+    QTest::newRow("Ctrl+click on the up arrow") << "up arrow" << ctrl << "6";
+    QTest::newRow("Ctrl+click on the down arrow") << "down arrow" << ctrl << "4";
+  }
+  void spinEditStepsByOneWhateverModifier() {
+    QFETCH(QString, input);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+    TSpinEdit& spin = form->spin;
+    spin.SetValue(5);
+    spin.setFocus(Qt::OtherFocusReason);
+    form->changes.clear();
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    if (input.endsWith(u" key")) {
+      QTest::keyClick(&spin, input.startsWith(u"up") ? Qt::Key_Up : Qt::Key_Down, held);
+    } else if (input.startsWith(u"wheel")) {
+      const QPointF at = QRectF(spin.rect()).center();
+      QWheelEvent wheel(at, spin.mapToGlobal(at), QPoint(), QPoint(0, input.endsWith(u"up") ? 120 : -120),
+                        Qt::NoButton, held, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&spin, &wheel);
+    } else {
+      QTest::mouseClick(&spin, Qt::LeftButton, held, ArrowRect(spin, input.startsWith(u"up")).center());
+    }
+    QCOMPARE(spin.Text(), after);
+    QCOMPARE(form->changes, QStringList{after});
   }
 
   void upDownStepsWithinRangeAndClicksOnlyOnChange() {
@@ -317,6 +373,71 @@ class TestWidgets : public QObject {
     QTest::mouseClick(down, Qt::LeftButton);
     QCOMPARE(form->upDown.Position(), 2);
     QCOMPARE(form->clicks, (std::vector{TUpDownButton::Up, TUpDownButton::Down, TUpDownButton::Down}));
+  }
+
+  // Holding an arrow whose handler fails: the real error box opens once, over the step that
+  // failed; while it is open and after it is dismissed the value stays where that step put
+  // it, and the arrow no longer repeats (a release while the box is open never reaches it).
+  void heldArrowStopsAtAFailingHandlersBox_data() {
+    QTest::addColumn<QString>("arrow");
+    QTest::addColumn<QString>("atBox");
+    QTest::newRow("up-down's down arrow") << "up-down down" << "7";
+    QTest::newRow("up-down's up arrow") << "up-down up" << "9";
+    QTest::newRow("spin edit's up arrow") << "spin edit up" << "6";
+  }
+  void heldArrowStopsAtAFailingHandlersBox() {
+    QFETCH(QString, arrow);
+    QFETCH(QString, atBox);
+    const bool upDown = arrow.startsWith(u"up-down");
+    form->upDown.SetPosition(8);
+    form->spin.SetValue(5);
+    const auto value = [&] { return upDown ? form->edit.text() : form->spin.Text(); };
+    form->upDown.OnClick = [](TObject&, TUpDownButton) { throw std::runtime_error("Floating point overflow"); };
+    form->spin.OnChange = [](TObject&) { throw std::runtime_error("Floating point overflow"); };
+
+    // Each box is left open for a while, long enough for several repeats, then dismissed.
+    int boxes = 0;
+    int ticksOpen = 0;
+    QStringList valuesWhileOpen;
+    QPointer<QMessageBox> current;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      if (box != current) {
+        ++boxes;
+        current = box;
+        ticksOpen = 0;
+      }
+      valuesWhileOpen.append(value());
+      if (++ticksOpen == 25) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    watcher.start(20);
+
+    QAbstractButton* held = nullptr;
+    if (upDown) {
+      held = qobject_cast<QAbstractButton*>(form->upDown.childAt(7, arrow.endsWith(u"up") ? 3 : 17));
+      QVERIFY(held != nullptr);
+      QTest::mousePress(held, Qt::LeftButton);
+    } else {
+      QTest::mousePress(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
+    }
+    QTest::qWait(2000);  // held: the first repeat or the press itself opens the box
+    QCOMPARE(boxes, 1);
+    QVERIFY(!valuesWhileOpen.isEmpty());
+    QCOMPARE(valuesWhileOpen, QStringList(valuesWhileOpen.size(), atBox));
+    QCOMPARE(value(), atBox);
+    if (held != nullptr) QVERIFY(!held->isDown());
+
+    // The release comes after the box is gone: it neither steps nor restarts anything.
+    if (upDown)
+      QTest::mouseRelease(held, Qt::LeftButton);
+    else
+      QTest::mouseRelease(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
+    QTest::qWait(500);
+    watcher.stop();
+    QCOMPARE(boxes, 1);
+    QCOMPARE(value(), atBox);
   }
 
   // An exception from a handler reaches the error box captioned with the title; the
