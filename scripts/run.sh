@@ -22,4 +22,4 @@ if ! $display_ok; then
   echo "No display found (DISPLAY=${DISPLAY:-unset}); printing the start-up report instead:"
   exec build/app/src/tools/quillon-report
 fi
-exec build/app/src/testbench/quillon
+exec build/app/src/app/quillon "$@"

@@ -1,6 +1,6 @@
 // The program's command line and the toolkit: Qt's own options on it change nothing, and
 // the arguments after the program's name are kept, as given, for the program.
-#include "testbench/main_window.h"
+#include "app/main_window.h"
 #include "widgets/application.h"
 
 #include <QStyle>

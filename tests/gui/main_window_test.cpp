@@ -4,7 +4,7 @@
 #include "gui_test_main.h"
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
-#include "testbench/main_window.h"
+#include "app/main_window.h"
 #include "widgets/application.h"
 
 #include <QAbstractButton>

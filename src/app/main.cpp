@@ -1,5 +1,5 @@
 // The test bench program: one window showing the report of the selected fit.
-#include "testbench/main_window.h"
+#include "app/main_window.h"
 #include "widgets/application.h"
 
 using quillon::FormMain;

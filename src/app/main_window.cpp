@@ -1,4 +1,4 @@
-#include "testbench/main_window.h"
+#include "app/main_window.h"
 
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
