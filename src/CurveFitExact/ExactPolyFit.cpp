@@ -11,6 +11,7 @@
 
 #include <quillon/Checked.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,28 @@ void ScaleUp(mpz_class& Value, unsigned Base, unsigned long Count, mpz_class& Sc
     mpz_ui_pow_ui(Scratch.get_mpz_t(), Base, Count);
     mpz_mul(Value.get_mpz_t(), Value.get_mpz_t(), Scratch.get_mpz_t());
   }
+}
+
+// Unsigned arithmetic on bit counts that stops at the largest value instead of wrapping.
+std::uint64_t AddBits(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+std::uint64_t MulBits(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
+// Raises EOutOfMemory when big integers of Bits bits in all would pass kMaxWorkBytes. GMP
+// ends the program when an allocation is refused, so sizes that depend on the data are
+// bounded from above before GMP is asked for them.
+void ReserveBits(std::uint64_t Bits) {
+  checked::ReserveWork(static_cast<std::int64_t>(std::min<std::uint64_t>(Bits / 8, INT64_MAX)), 1);
+}
+
+// The bits that B^Count adds to an integer, rounded up (log2 10 < 3.322).
+std::uint64_t BitsOfPower(unsigned Base, unsigned long Count) {
+  return Base == 2 ? Count : AddBits(MulBits(Count, 3322) / 1000, 1);
 }
 
 // The running sums of one pass over the points: S[k] = sum X^k (k = 1..2p-2), T[k] =
@@ -75,17 +98,37 @@ class TPowerSums {
   // exponent, and rescaling the sums that carry it, when v needs a smaller one.
   const mpz_class* Align(const TScaled& v, bool& set, long& exponent, bool isX) {
     if (v.Mantissa == 0) return nullptr;
+    std::uint64_t& bits = isX ? xBits_ : yBits_;
+    const std::uint64_t before = bits;
     if (!set) {
       set = true;
       exponent = v.Exponent;
     } else if (v.Exponent < exponent) {
-      Rescale(static_cast<unsigned long>(exponent - v.Exponent), isX);
+      const auto d = static_cast<unsigned long>(exponent - v.Exponent);
+      bits = AddBits(bits, BitsOfPower(base_, d));  // every value seen so far grows by B^d
+      ReserveSums();
+      Rescale(d, isX);
       exponent = v.Exponent;
     }
-    if (v.Exponent == exponent) return &v.Mantissa;
-    aligned_[isX] = v.Mantissa;
-    ScaleUp(aligned_[isX], base_, static_cast<unsigned long>(v.Exponent - exponent), scratch_);
-    return &aligned_[isX];
+    const mpz_class* aligned = &v.Mantissa;
+    if (v.Exponent != exponent) {
+      aligned_[isX] = v.Mantissa;
+      ScaleUp(aligned_[isX], base_, static_cast<unsigned long>(v.Exponent - exponent), scratch_);
+      aligned = &aligned_[isX];
+    }
+    bits = std::max<std::uint64_t>(bits, mpz_sizeinbase(aligned->get_mpz_t(), 2));
+    if (bits != before) ReserveSums();
+    return aligned;
+  }
+
+  // A bound on the sums' size once every point has |X| < 2^xBits and |Y| < 2^yBits: X^k
+  // has k·xBits bits, and n < 2^31 terms add at most 31 more to each sum.
+  void ReserveSums() const {
+    const std::uint64_t top = 2 * static_cast<std::uint64_t>(p_) - 2, p = static_cast<std::uint64_t>(p_);
+    std::uint64_t total = MulBits(top * (top + 1) / 2 + top + p * (p - 1) / 2, xBits_);  // S, power, T
+    total = AddBits(total, MulBits(p + 2, yBits_));                                          // T, Q
+    total = AddBits(total, 32 * (top + p + 2));
+    ReserveBits(total);
   }
 
   // The x scale drops by B^d: S[k] and T[k] gain B^(k·d). The y scale: T gains B^d and
@@ -104,6 +147,7 @@ class TPowerSums {
   std::int32_t p_;
   bool xSet_ = false, ySet_ = false;
   long xExp_ = 0, yExp_ = 0;
+  std::uint64_t xBits_ = 0, yBits_ = 0;  // bounds on the bits of every X and Y so far
   mpz_class power_, scratch_;
   mpz_class aligned_[2];
 };
@@ -139,6 +183,14 @@ struct TSolution {
 // and its leading parts give integer recurrences for the diagonal (see below).
 TSolution Solve(TPowerSums& sums, std::int32_t p) {
   const auto P = static_cast<std::size_t>(p);
+  // Every integer of the solve is a minor of order at most p of [A | b | I], below
+  // p·(e + log2 p) bits for entries of e bits (Hadamard's bound); about p² + 4p of them
+  // are kept, and a few products of two in the statistics.
+  std::size_t entryBits = 0;
+  for (const mpz_class& v : sums.S) entryBits = std::max(entryBits, mpz_sizeinbase(v.get_mpz_t(), 2));
+  for (const mpz_class& v : sums.T) entryBits = std::max(entryBits, mpz_sizeinbase(v.get_mpz_t(), 2));
+  ReserveBits(MulBits(P * P + 4 * P + 16, MulBits(P, AddBits(entryBits, 32))));
+
   std::vector<mpz_class> A(P * P), R(P * P), r(sums.T);
   auto a = [&](std::size_t i, std::size_t j) -> mpz_class& { return A[i * P + j]; };
   auto rr = [&](std::size_t i, std::size_t j) -> mpz_class& { return R[i * P + j]; };

@@ -408,6 +408,25 @@ TEST(ExactPolyFit, ABillionTermsFailAtOnceWithOutOfMemory) {
                EOutOfMemory, "Out of memory");
 }
 
+TEST(ExactPolyFit, IntegersBeyondTheWorkStorageAreRefusedBeforeTheyAreMade) {
+  {
+    SCOPED_TRACE("the power sums: x 10^40000 apart and 2000 terms");
+    Texts X(2000, "0"), Y(2000, "0");
+    X[0] = "1e20000";
+    X[1] = "1e-20000";
+    EXPECT_ERROR(FitTexts(X, Y, 2000), EOutOfMemory, "Out of memory");
+  }
+  {
+    SCOPED_TRACE("the minors of the solve: 300 terms");
+    Reals X, Y;
+    for (int i = 0; i < 300; ++i) {
+      X.push_back(i);
+      Y.push_back(i % 7);
+    }
+    EXPECT_ERROR(FitReals(X, Y, 300), EOutOfMemory, "Out of memory");
+  }
+}
+
 TEST(ExactPolyFit, FewerDistinctXThanTermsIsSingular) {
   const char* const kSingular =
       "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)";

@@ -17,7 +17,9 @@
 // of up to about p²·w + p·log2(n) bits. Memory does not grow with n beyond the log2(n)
 // bits of the running sums: no design matrix and nothing per point is kept. The work
 // storage is 2(p² + 4p) big integers; beyond kMaxWorkBytes, EOutOfMemory before anything is
-// allocated.
+// allocated. Their bits are bounded the same way, from an upper estimate made before each
+// step needs them (the sums' as the points are read, the minors' before the solve):
+// EOutOfMemory rather than an allocation GMP could not make.
 #pragma once
 
 #include <quillon/Support.h>
