@@ -52,7 +52,8 @@ Points Generated(std::int32_t n) {
     const Extended x = static_cast<Extended>(xi) / 1000000;
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     const long long scatter = static_cast<long long>(state >> 44) - (1LL << 19);  // about ±0.5
-    const long long yi = static_cast<long long>((1 + x * (0.5L + x * (-0.25L + x * 0.125L))) * 1000000) + scatter;
+    const Extended cubic = 1 + x * (0.5L + x * (-0.25L + x * 0.125L));
+    const long long yi = static_cast<long long>(cubic * 1000000) + scatter;
     p.XText.push_back(std::to_string(xi) + "e-6");
     p.YText.push_back(std::to_string(yi) + "e-6");
     p.X.push_back(x);
@@ -61,20 +62,23 @@ Points Generated(std::int32_t n) {
   return p;
 }
 
-void ExactFromTexts(benchmark::State& state, Points (*make)(), std::int32_t terms, std::string reference) {
+void ExactFromTexts(benchmark::State& state, Points (*make)(), std::int32_t terms,
+                    std::string reference) {
   const Points p = make();
   for (auto _ : state) {
-    TExactFit fit = ExactPolyFit(std::span<const std::string>(p.XText), std::span<const std::string>(p.YText),
-                                 p.Count(), terms);
+    TExactFit fit = ExactPolyFit(std::span<const std::string>(p.XText),
+                                 std::span<const std::string>(p.YText), p.Count(), terms);
     benchmark::DoNotOptimize(fit);
   }
   state.SetLabel("ref=" + reference);
 }
 
-void ExactFromReals(benchmark::State& state, Points (*make)(), std::int32_t terms, std::string reference) {
+void ExactFromReals(benchmark::State& state, Points (*make)(), std::int32_t terms,
+                    std::string reference) {
   const Points p = make();
   for (auto _ : state) {
-    TExactFit fit = ExactPolyFit(std::span<const Extended>(p.X), std::span<const Extended>(p.Y), p.Count(), terms);
+    TExactFit fit = ExactPolyFit(std::span<const Extended>(p.X), std::span<const Extended>(p.Y),
+                                 p.Count(), terms);
     benchmark::DoNotOptimize(fit);
   }
   state.SetLabel("ref=" + reference);
@@ -100,8 +104,8 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("ExactPolyFitOfReals/set10/terms11", ExactFromReals, &Set10, 11,
                                "PolyFit/set10/terms11");
   benchmark::RegisterBenchmark("PolyFit/points10000/terms6", PolyFitOf, &Generated10000, 6);
-  benchmark::RegisterBenchmark("ExactPolyFit/points10000/terms6", ExactFromTexts, &Generated10000, 6,
-                               "PolyFit/points10000/terms6");
+  benchmark::RegisterBenchmark("ExactPolyFit/points10000/terms6", ExactFromTexts, &Generated10000,
+                               6, "PolyFit/points10000/terms6");
   return true;
 }();
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -124,9 +125,11 @@ class TPowerSums {
   // A bound on the sums' size once every point has |X| < 2^xBits and |Y| < 2^yBits: X^k
   // has k·xBits bits, and n < 2^31 terms add at most 31 more to each sum.
   void ReserveSums() const {
-    const std::uint64_t top = 2 * static_cast<std::uint64_t>(p_) - 2, p = static_cast<std::uint64_t>(p_);
-    std::uint64_t total = MulBits(top * (top + 1) / 2 + top + p * (p - 1) / 2, xBits_);  // S, power, T
-    total = AddBits(total, MulBits(p + 2, yBits_));                                          // T, Q
+    const auto p = static_cast<std::uint64_t>(p_);
+    const std::uint64_t top = 2 * p - 2;
+    // S, the running power and T in xBits; T and Q in yBits.
+    std::uint64_t total = MulBits(top * (top + 1) / 2 + top + p * (p - 1) / 2, xBits_);
+    total = AddBits(total, MulBits(p + 2, yBits_));
     total = AddBits(total, 32 * (top + p + 2));
     ReserveBits(total);
   }
@@ -187,8 +190,9 @@ TSolution Solve(TPowerSums& sums, std::int32_t p) {
   // p·(e + log2 p) bits for entries of e bits (Hadamard's bound); about p² + 4p of them
   // are kept, and a few products of two in the statistics.
   std::size_t entryBits = 0;
-  for (const mpz_class& v : sums.S) entryBits = std::max(entryBits, mpz_sizeinbase(v.get_mpz_t(), 2));
-  for (const mpz_class& v : sums.T) entryBits = std::max(entryBits, mpz_sizeinbase(v.get_mpz_t(), 2));
+  for (const std::vector<mpz_class>* sumsOf : {&sums.S, &sums.T})
+    for (const mpz_class& v : *sumsOf)
+      entryBits = std::max(entryBits, mpz_sizeinbase(v.get_mpz_t(), 2));
   ReserveBits(MulBits(P * P + 4 * P + 16, MulBits(P, AddBits(entryBits, 32))));
 
   std::vector<mpz_class> A(P * P), R(P * P), r(sums.T);
@@ -207,9 +211,11 @@ TSolution Solve(TPowerSums& sums, std::int32_t p) {
     const mpz_class& previous = delta[k];
     for (std::size_t i = k + 1; i < P; ++i) {
       const mpz_class& factor = a(k, i);  // A[i][k], by symmetry
-      for (std::size_t j = i; j < P; ++j) BareissStep(a(i, j), piv, factor, a(k, j), previous, scratch);
+      for (std::size_t j = i; j < P; ++j)
+        BareissStep(a(i, j), piv, factor, a(k, j), previous, scratch);
       BareissStep(r[i], piv, factor, r[k], previous, scratch);
-      for (std::size_t l = 0; l < k; ++l) BareissStep(rr(i, l), piv, factor, rr(k, l), previous, scratch);
+      for (std::size_t l = 0; l < k; ++l)
+        BareissStep(rr(i, l), piv, factor, rr(k, l), previous, scratch);
       rr(i, k) = -factor;  // (piv·0 - factor·R[k][k]) / Δk with R[k][k] = Δk
     }
   }
@@ -251,7 +257,8 @@ void ScaleByPowerOfFive(mpq_class& q, long Exponent) {
   mpz_class& shrink = Exponent > 0 ? q.get_den() : q.get_num();
   const unsigned long wanted = static_cast<unsigned long>(Exponent > 0 ? Exponent : -Exponent);
   mpz_class power;
-  const unsigned long removed = mpz_remove(shrink.get_mpz_t(), shrink.get_mpz_t(), mpz_class(5).get_mpz_t());
+  const mpz_class five = 5;
+  const unsigned long removed = mpz_remove(shrink.get_mpz_t(), shrink.get_mpz_t(), five.get_mpz_t());
   if (removed > wanted) {
     mpz_ui_pow_ui(power.get_mpz_t(), 5, removed - wanted);
     shrink *= power;
@@ -303,8 +310,8 @@ TExactReal Root(mpq_class Square) {
 // u = SSres/SStot, each coefficient and each standard deviation, and all else from them
 // with small integers. With G = B^(2sy):
 //   SSres = G·(Q·Det - Fit)/Det,  SStot = G·(n·Q - T[0]²)/n,  SSreg = SStot - SSres.
-TExactFit Assemble(const TPowerSums& sums, const TSolution& s, unsigned base, std::int32_t NumPoints,
-                   std::int32_t NumTerms) {
+TExactFit Assemble(const TPowerSums& sums, const TSolution& s, unsigned base,
+                   std::int32_t NumPoints, std::int32_t NumTerms) {
   const long sx = sums.XExponent(), sy = sums.YExponent();
   const mpz_class n = NumPoints;
   const mpz_class dof = NumPoints - NumTerms;  // n - p, at least 0
@@ -342,7 +349,7 @@ TExactFit Assemble(const TPowerSums& sums, const TSolution& s, unsigned base, st
     const mpq_class oddsRatio(u.get_den() - u.get_num(), u.get_num());
     st.FStatistic = Rational(oddsRatio * mpq_class(dof, NumTerms - 1));
   }
-  // sd(c[j])² = MSres·((XᵀX)⁻¹)jj = G·B^(-2j·sx)·residual·Adjugate[j] / (Det²·(n - p)).
+  // sd(c[j])² = MSres·((XᵀX)⁻¹)jj = G·B^(-2j·sx)·residual·Adjugate[j] / (Det²(n - p)).
   // The common factor of residual and the denominator comes out once; what is left of
   // residual is then prime to what is left below, so each term needs only the gcd of its
   // own Adjugate[j] with that (half the size of the whole numerator, a third of the time).

@@ -150,8 +150,8 @@ mpq_class ExactRational(Extended Value) {
 Extended CorrectDigits(Extended Value, const TExactReal& Exact) {
   constexpr Extended kMaxDigits = 19;
   if (Exact.Root && sgn(Exact.Rational) < 0) throw EInvalidOp();
-  const int exactSign = Exact.Root ? (sgn(Exact.Rational) == 0 ? 0 : (Exact.Sign > 0) - (Exact.Sign < 0))
-                                   : sgn(Exact.Rational);
+  const int rootSign = (Exact.Sign > 0) - (Exact.Sign < 0);
+  const int exactSign = sgn(Exact.Rational) == 0 ? 0 : Exact.Root ? rootSign : sgn(Exact.Rational);
   if (!checked::IsFinite(Value)) return 0;
   if (exactSign == 0) return Value == 0 ? kMaxDigits : 0;
   const int valueSign = (Value > 0) - (Value < 0);

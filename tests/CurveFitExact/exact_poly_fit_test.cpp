@@ -21,14 +21,20 @@ namespace {
 using Texts = std::vector<std::string>;
 using Reals = std::vector<Extended>;
 
+TExactFit FitTexts(const Texts& X, const Texts& Y, std::int32_t NumPoints, std::int32_t NumTerms) {
+  return ExactPolyFit(std::span<const std::string>(X), std::span<const std::string>(Y), NumPoints,
+                      NumTerms);
+}
 TExactFit FitTexts(const Texts& X, const Texts& Y, std::int32_t NumTerms) {
-  return ExactPolyFit(std::span<const std::string>(X), std::span<const std::string>(Y),
-                      static_cast<std::int32_t>(X.size()), NumTerms);
+  return FitTexts(X, Y, static_cast<std::int32_t>(X.size()), NumTerms);
 }
 
+TExactFit FitReals(const Reals& X, const Reals& Y, std::int32_t NumPoints, std::int32_t NumTerms) {
+  return ExactPolyFit(std::span<const Extended>(X), std::span<const Extended>(Y), NumPoints,
+                      NumTerms);
+}
 TExactFit FitReals(const Reals& X, const Reals& Y, std::int32_t NumTerms) {
-  return ExactPolyFit(std::span<const Extended>(X), std::span<const Extended>(Y),
-                      static_cast<std::int32_t>(X.size()), NumTerms);
+  return FitReals(X, Y, static_cast<std::int32_t>(X.size()), NumTerms);
 }
 
 mpq_class Q(long num, long den = 1) {
@@ -293,7 +299,8 @@ TEST(ExactPolyFit, PointsOnADecimalCubicGiveItExactly) {
   // y = 0.5 - 1.25x + 0.125x³ at decimal x; the x² coefficient comes out exactly 0.
   const Texts XT = {"-1.5", "-0.25", "0.1", "0.75", "2.5", "3.05", "-2.125"};
   Texts YT;
-  for (const mpq_class& x : Exact(XT)) YT.push_back(DecimalText(Q(1, 2) - Q(5, 4) * x + Q(1, 8) * x * x * x));
+  for (const mpq_class& x : Exact(XT))
+    YT.push_back(DecimalText(Q(1, 2) - Q(5, 4) * x + Q(1, 8) * x * x * x));
   const TExactFit fit = FitTexts(XT, YT, 4);
   EXPECT_EQ(fit.Coefs[0].Rational, Q(1, 2));
   EXPECT_EQ(fit.Coefs[1].Rational, Q(-5, 4));
@@ -382,30 +389,23 @@ TEST(ExactPolyFit, ArgumentChecksInOrder) {
   const Reals X = {1, 2};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    EXPECT_ERROR(ExactPolyFit(std::span<const std::string>(XT), std::span<const std::string>(XT), c.points, c.terms),
-                 EMathError, c.message);
-    EXPECT_ERROR(ExactPolyFit(std::span<const Extended>(X), std::span<const Extended>(X), c.points, c.terms),
-                 EMathError, c.message);
+    EXPECT_ERROR(FitTexts(XT, XT, c.points, c.terms), EMathError, c.message);
+    EXPECT_ERROR(FitReals(X, X, c.points, c.terms), EMathError, c.message);
   }
 }
 
 TEST(ExactPolyFit, SpansShorterThanNumPointsRaiseRangeErrorBeforeAnyPointIsRead) {
   const Texts bad = {"not a number", "1"}, good = {"1", "2", "3"};
-  EXPECT_ERROR(ExactPolyFit(std::span<const std::string>(bad), std::span<const std::string>(good), 3, 2),
-               ERangeError, "Range check error");
-  EXPECT_ERROR(ExactPolyFit(std::span<const std::string>(good), std::span<const std::string>(bad), 3, 2),
-               ERangeError, "Range check error");
+  EXPECT_ERROR(FitTexts(bad, good, 3, 2), ERangeError, "Range check error");
+  EXPECT_ERROR(FitTexts(good, bad, 3, 2), ERangeError, "Range check error");
   const Reals two = {1, 2}, three = {1, 2, 3};
-  EXPECT_ERROR(ExactPolyFit(std::span<const Extended>(two), std::span<const Extended>(three), 3, 2),
-               ERangeError, "Range check error");
+  EXPECT_ERROR(FitReals(two, three, 3, 2), ERangeError, "Range check error");
 }
 
 TEST(ExactPolyFit, ABillionTermsFailAtOnceWithOutOfMemory) {
   const std::int32_t billion = 1000000000;
-  EXPECT_ERROR(ExactPolyFit(std::span<const std::string>(), std::span<const std::string>(), billion, billion),
-               EOutOfMemory, "Out of memory");
-  EXPECT_ERROR(ExactPolyFit(std::span<const Extended>(), std::span<const Extended>(), billion, billion),
-               EOutOfMemory, "Out of memory");
+  EXPECT_ERROR(FitTexts({}, {}, billion, billion), EOutOfMemory, "Out of memory");
+  EXPECT_ERROR(FitReals({}, {}, billion, billion), EOutOfMemory, "Out of memory");
 }
 
 TEST(ExactPolyFit, IntegersBeyondTheWorkStorageAreRefusedBeforeTheyAreMade) {
@@ -473,8 +473,9 @@ TEST(ExactPolyFit, NonFiniteExtendedRealsAreInvalid) {
                                  -std::numeric_limits<Extended>::infinity()};
   for (const Extended bad : kNonFinite) {
     SCOPED_TRACE(static_cast<double>(bad));
-    EXPECT_ERROR(FitReals({0, 1, bad}, {1, 2, 3}, 2), EInvalidOp, "Invalid floating point operation");
-    EXPECT_ERROR(FitReals({0, 1, 2}, {bad, 2, 3}, 2), EInvalidOp, "Invalid floating point operation");
+    const char* const kInvalid = "Invalid floating point operation";
+    EXPECT_ERROR(FitReals({0, 1, bad}, {1, 2, 3}, 2), EInvalidOp, kInvalid);
+    EXPECT_ERROR(FitReals({0, 1, 2}, {bad, 2, 3}, 2), EInvalidOp, kInvalid);
   }
 }
 

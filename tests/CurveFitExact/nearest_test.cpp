@@ -45,14 +45,16 @@ TEST(NearestExtended, RoundsToNearestTiesToEvenAcrossTheWholeRange) {
       {"minus one third", Q(-1, 3), -(1.0L / 3.0L)},
       {"two thirds of a million", Q(2000000, 3), 2000000.0L / 3.0L},
       {"halfway above one: to the even one", 1 + Pow2(-64), 1},
-      {"halfway above an odd significand: up to even", 1 + 3 * Pow2(-64), 1 + std::ldexp(1.0L, -62)},
+      {"halfway above an odd significand: up to even", 1 + 3 * Pow2(-64),
+       1 + std::ldexp(1.0L, -62)},
       {"just above halfway", 1 + Pow2(-64) + Pow2(-400), 1 + std::ldexp(1.0L, -63)},
       {"just below one", 1 - Pow2(-66), 1},
       {"largest finite", (kTwo64 - 1) * Pow2(16320), max},
       {"just below the overflow tie", (2 * kTwo64 - 1) * Pow2(16319) - Pow2(16000), max},
       {"smallest normal", Pow2(-16382), min},
       {"largest subnormal", (kTwo64 / 2 - 1) * Pow2(-16445), min - tiny},
-      {"halfway between largest subnormal and smallest normal: to even", (kTwo64 - 1) * Pow2(-16446), min},
+      {"halfway between largest subnormal and smallest normal: to even",
+       (kTwo64 - 1) * Pow2(-16446), min},
       {"smallest subnormal", Pow2(-16445), tiny},
       {"half the smallest subnormal: to even zero", Pow2(-16446), 0},
       // Rounded first to 64 bits this would become the tie just above, and then zero.
@@ -89,7 +91,8 @@ TEST(NearestExtended, BeyondTheLargestFiniteIsOverflow) {
       -Pow2(20000),
       ExactRational(std::string_view("1.2e4932")),
   };
-  for (const mpq_class& v : kBeyond) EXPECT_ERROR(NearestExtended(v), EOverflow, "Floating point overflow");
+  for (const mpq_class& v : kBeyond)
+    EXPECT_ERROR(NearestExtended(v), EOverflow, "Floating point overflow");
 }
 
 TEST(NearestExtendedRoot, IsTheCorrectlyRoundedSquareRoot) {
@@ -111,7 +114,8 @@ TEST(NearestExtendedRoot, IsTheCorrectlyRoundedSquareRoot) {
       {"a tie below an even significand", (kTwo64 + 1) * (kTwo64 + 1) * Pow2(-128), 1},
       {"a tie above an odd significand", (kTwo64 + 3) * (kTwo64 + 3) * Pow2(-128),
        1 + std::ldexp(1.0L, -62)},
-      {"just above a tie", ((kTwo64 + 1) * (kTwo64 + 1) + 1) * Pow2(-128), 1 + std::ldexp(1.0L, -63)},
+      {"just above a tie", ((kTwo64 + 1) * (kTwo64 + 1) + 1) * Pow2(-128),
+       1 + std::ldexp(1.0L, -63)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
