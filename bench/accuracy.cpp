@@ -1,10 +1,12 @@
 // Accuracy table: correct significant digits of both fits and two peers against the exact
-// least-squares solution, computed in rational arithmetic from the data's decimals, and
+// least-squares solution, computed in rational arithmetic from the data's decimals by
+// ExactPolyFit, and
 // for set 10 with 11 terms also against the certified values published by NIST.
 //
 // Digits are -log10(relative error), capped at 19 (about what an extended real carries)
 // and floored at 0; "worst coef" is the smallest over the coefficients.
 #include <quillon/CurveFit.h>
+#include <quillon/CurveFitExact.h>
 #include <quillon/CurveFitIvra.h>
 
 #include <algorithm>
@@ -12,32 +14,49 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "exact_lsq.h"
 #include "peers.h"
 #include "testbench/data_sets.h"
 
 namespace quillon::bench {
 namespace {
 
-using namespace quillon::exact;
+constexpr Extended kMaxDigits = 19;
+
+// What a method is scored against: the exact coefficients, R², and the correlation
+// coefficient sqrt(R²) with the sign of the slope for a straight line.
+struct Truth {
+  std::vector<TExactReal> coefs;
+  TExactReal r2, corr;
+};
+
+Truth FromFit(const TExactFit& fit) {
+  Truth t{fit.Coefs, fit.RSquared.value(), fit.CorrCoef.value()};
+  if (fit.Coefs.size() == 2 && fit.Coefs[1].Sign < 0) {
+    t.corr.Sign = -t.corr.Sign;
+    t.corr.Nearest = -t.corr.Nearest;
+  }
+  return t;
+}
 
 struct Row {
-  std::optional<double> coefs, corr, r2;
+  std::optional<Extended> coefs, corr, r2;
   std::string error;
 };
 
 Row Score(const std::vector<long double>& coefs, std::optional<long double> corr,
           std::optional<long double> r2, const Truth& t) {
   Row row;
-  double worst = kMaxDigits;
+  Extended worst = kMaxDigits;
   for (std::size_t j = 0; j < t.coefs.size(); ++j)
-    worst = std::min(worst, Digits(coefs[j], mpf_class(t.coefs[j], kBits)));
+    worst = std::min(worst, CorrectDigits(coefs[j], t.coefs[j]));
   row.coefs = worst;
-  if (corr) row.corr = Digits(*corr, t.corr);
-  if (r2) row.r2 = Digits(*r2, mpf_class(t.r2, kBits));
+  if (corr) row.corr = CorrectDigits(*corr, t.corr);
+  if (r2) row.r2 = CorrectDigits(*r2, t.r2);
   return row;
 }
 
@@ -52,10 +71,10 @@ Row Guard(F f) {
   }
 }
 
-std::string Cell(const std::optional<double>& v) {
+std::string Cell(const std::optional<Extended>& v) {
   if (!v) return "—";
   char b[16];
-  std::snprintf(b, sizeof b, "%.1f", *v);
+  std::snprintf(b, sizeof b, "%.1Lf", *v);
   return b;
 }
 
@@ -104,14 +123,28 @@ void Compare(const TFitDataSet& d, int terms, const Truth& truth, const char* la
 
 // The decimals of a data set: every stored value is the extended real nearest to a decimal
 // of at most 11 significant digits, which 15 significant digits give back exactly.
-std::vector<mpq_class> Decimals(const std::array<Extended, kMaxPoints>& v, int n) {
-  std::vector<mpq_class> out;
+std::vector<std::string> Decimals(const std::array<Extended, kMaxPoints>& v, int n) {
+  std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
     char b[64];
     std::snprintf(b, sizeof b, "%.15Lg", v[i]);
-    out.push_back(Decimal(b));
+    out.push_back(b);
   }
   return out;
+}
+
+// The exact least-squares fit of a data set's decimals.
+TExactFit ExactFit(const TFitDataSet& d, int terms) {
+  const std::vector<std::string> x = Decimals(d.X, d.NumPoints), y = Decimals(d.Y, d.NumPoints);
+  return ExactPolyFit(std::span<const std::string>(x), std::span<const std::string>(y), d.NumPoints, terms);
+}
+
+TExactReal ExactDecimal(const char* text) {
+  TExactReal v;
+  v.Rational = ExactRational(std::string_view(text));
+  v.Sign = sgn(v.Rational);
+  v.Nearest = NearestExtended(v.Rational);
+  return v;
 }
 
 // NIST's certified regression results for this 82-point, degree-10 problem (Statistical
@@ -135,26 +168,25 @@ int main() {
   for (int terms = 2; terms <= 11; ++terms) all.emplace_back(10, terms);
   for (const auto& [set, terms] : all) {
     const TFitDataSet d = LoadDataSet(set);
-    const Truth t = ExactFit(Decimals(d.X, d.NumPoints), Decimals(d.Y, d.NumPoints), terms);
+    const Truth t = FromFit(ExactFit(d, terms));
     const std::string label = "set " + std::to_string(set) + ", " + std::to_string(terms) + " terms";
     Compare(d, terms, t, label.c_str());
   }
 
   // Set 10 with 11 terms against the certified values.
   Truth nist;
-  for (const char* c : kCertified) nist.coefs.push_back(Decimal(c));
-  nist.r2 = Decimal(kCertifiedR2);
-  nist.corr = Root(nist.r2);
+  for (const char* c : kCertified) nist.coefs.push_back(ExactDecimal(c));
+  nist.r2 = ExactDecimal(kCertifiedR2);
+  nist.corr = {nist.r2.Rational, true, 1, NearestExtendedRoot(nist.r2.Rational)};
   Compare(LoadDataSet(10), 11, nist, "set 10, 11 terms, NIST certified");
 
   // How well the certified values (15 digits) agree with the exact solution.
-  const TFitDataSet d = LoadDataSet(10);
-  const Truth exact = ExactFit(Decimals(d.X, d.NumPoints), Decimals(d.Y, d.NumPoints), 11);
-  double worst = kMaxDigits;
+  const TExactFit exact = ExactFit(LoadDataSet(10), 11);
+  Extended worst = kMaxDigits;
   for (int j = 0; j < 11; ++j)
-    worst = std::min(worst, Digits(mpf_class(nist.coefs[j], kBits), mpf_class(exact.coefs[j], kBits)));
-  std::printf("\nNIST certified coefficients agree with the exact rational solution to %.1f digits;"
-              " R² to %.1f digits.\n",
-              worst, Digits(mpf_class(nist.r2, kBits), mpf_class(exact.r2, kBits)));
+    worst = std::min(worst, CorrectDigits(nist.coefs[j].Nearest, exact.Coefs[j]));
+  std::printf("\nNIST certified coefficients agree with the exact rational solution to %.1Lf digits;"
+              " R² to %.1Lf digits.\n",
+              worst, CorrectDigits(nist.r2.Nearest, exact.RSquared.value()));
   return 0;
 }

@@ -1,10 +1,12 @@
-// Fits y = 1 + 2x + 3x² with both units and checks the coefficients.
+// Fits y = 1 + 2x + 3x² with the three units and checks the coefficients.
 #include <quillon/CurveFit.h>
+#include <quillon/CurveFitExact.h>
 #include <quillon/CurveFitIvra.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 int main() {
   using quillon::Extended;
@@ -25,8 +27,15 @@ int main() {
   } catch (const quillon::EMathError& e) {
     std::printf("caught: %s\n", e.what());
   }
+  // The exact fit gives the coefficients exactly and no residual.
+  const quillon::TExactFit exact = quillon::ExactPolyFit(std::span<const Extended>(x), std::span<const Extended>(y), 6, 3);
+  for (int k = 0; k < 3; ++k) ok = ok && exact.Coefs[k].Rational == k + 1 && exact.Coefs[k].Nearest == k + 1;
+  ok = ok && exact.Statistics.ResidualSumOfSquares.Rational == 0 && exact.RSquared->Rational == 1;
   std::printf("PolyFit: %.6Lf %.6Lf %.6Lf r=%.10Lf\n", a[0], a[1], a[2], corr);
   std::printf("PolynomialCurveFit: %.6Lf %.6Lf %.6Lf R2=%.10Lf\n", b[0], b[1], b[2], det);
+  std::printf("ExactPolyFit: %s %s %s R2=%s\n", exact.Coefs[0].Rational.get_str().c_str(),
+              exact.Coefs[1].Rational.get_str().c_str(), exact.Coefs[2].Rational.get_str().c_str(),
+              exact.RSquared->Rational.get_str().c_str());
   std::puts(ok ? "consumer OK" : "consumer FAILED");
   return ok ? 0 : 1;
 }

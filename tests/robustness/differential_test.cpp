@@ -1,6 +1,7 @@
 // Both fits against each other and against the exact rational least-squares solution on
 // a few hundred seeded random well-conditioned problems.
 #include <quillon/CurveFit.h>
+#include <quillon/CurveFitExact.h>
 #include <quillon/CurveFitIvra.h>
 
 #include <gtest/gtest.h>
@@ -9,10 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "exact_lsq.h"
 #include "testbench/trust.h"
 
 namespace quillon {
@@ -21,13 +22,13 @@ namespace {
 constexpr Extended kEps = std::numeric_limits<Extended>::epsilon();
 
 // Largest coefficient error relative to the largest exact coefficient.
-Extended NormwiseError(const std::vector<Extended>& c, const std::vector<mpq_class>& exact) {
+Extended NormwiseError(const std::vector<Extended>& c, const std::vector<TExactReal>& exact) {
   mpq_class worst = 0, scale = 0;
   for (std::size_t j = 0; j < exact.size(); ++j) {
-    worst = std::max(worst, mpq_class(abs(exact::Exact(c[j]) - exact[j])));
-    scale = std::max(scale, mpq_class(abs(exact[j])));
+    worst = std::max(worst, mpq_class(abs(ExactRational(c[j]) - exact[j].Rational)));
+    scale = std::max(scale, mpq_class(abs(exact[j].Rational)));
   }
-  return static_cast<Extended>(mpq_class(worst / scale).get_d());
+  return NearestExtended(worst / scale);
 }
 
 std::string Describe(const std::vector<Extended>& X, const std::vector<Extended>& Y, int terms) {
@@ -55,24 +56,25 @@ TEST(Differential, BothFitsAgreeWithExactLeastSquaresWithinTheConditionBound) {
     // decimals with 6 places, so the rational problem is the one the fits see.
     const long centre = static_cast<long>(rng() % 400001) - 200000;
     std::vector<Extended> X(points), Y(points);
-    std::vector<mpq_class> xq(points), yq(points);
+    std::vector<std::string> xText(points), yText(points);
     for (int i = 0; i < points; ++i) {
       const long xi = centre + static_cast<long>(rng() % 200001) - 100000;   // 1e-5 units
       const long yi = static_cast<long>(rng() % 2000001) - 1000000;          // 1e-4 units
-      xq[i] = mpq_class(xi, 100000);
-      yq[i] = mpq_class(yi, 10000);
+      xText[i] = std::to_string(xi) + "e-5";
+      yText[i] = std::to_string(yi) + "e-4";
       X[i] = static_cast<Extended>(xi) / 100000;
       Y[i] = static_cast<Extended>(yi) / 10000;
     }
     // Rounding the decimals to extended perturbs the data by eps; the bound covers it.
-    const exact::Truth truth = exact::ExactFit(xq, yq, terms);
+    const TExactFit truth = ExactPolyFit(std::span<const std::string>(xText),
+                                         std::span<const std::string>(yText), points, terms);
     const Extended cond = NormalEquationCondition(X, points, terms).value();
     if (cond * kEps > 1e-6L) continue;  // only well-conditioned problems are compared here
     std::vector<Extended> a(16), b(16);
     Extended corr = 0, det = 0, corr2 = 0;
     PolyFit(X, Y, a, corr, points, terms);
     PolynomialCurveFit(X, Y, b, det, corr2, points, terms);
-    const Extended errA = NormwiseError(a, truth.coefs), errB = NormwiseError(b, truth.coefs);
+    const Extended errA = NormwiseError(a, truth.Coefs), errB = NormwiseError(b, truth.Coefs);
     const Extended bound = cond * kEps;
     worstRatio[0] = std::max(worstRatio[0], errA / bound);
     worstRatio[1] = std::max(worstRatio[1], errB / bound);
