@@ -2,6 +2,7 @@
 // layout, bad input and held keys.
 #include "common/startup_report.h"
 #include "gui_test_main.h"
+#include "gui_test_support.h"
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
 #include "app/main_window.h"
@@ -65,24 +66,7 @@ TOutcome HeadlessOutcome(std::int32_t DataSetNo, std::int32_t TestNo, std::int32
   return outcome;
 }
 
-// Records what the error box would show instead of blocking, for the life of the object.
-class TErrorRecorder {
- public:
-  TErrorRecorder()
-      : previous_(Application.SetErrorBox([this](const QString& Caption, const QString& Message) {
-          captions.append(Caption);
-          messages.append(Message);
-        })) {}
-  ~TErrorRecorder() { Application.SetErrorBox(std::move(previous_)); }
-  TErrorRecorder(const TErrorRecorder&) = delete;
-  TErrorRecorder& operator=(const TErrorRecorder&) = delete;
-
-  QStringList captions;
-  QStringList messages;
-
- private:
-  TApplication::TErrorBox previous_;
-};
+using quillon::gui_test::TErrorRecorder;
 
 double Median(std::vector<double> Values) {
   if (Values.empty()) return 0;
@@ -112,17 +96,10 @@ class TestMainWindow : public QObject {
   }
 
   // Types Text over the whole content of a spin edit; an empty text deletes it.
-  static void Type(TSpinEdit& Spin, const QString& Text) {
-    Spin.setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(&Spin, Qt::Key_A, Qt::ControlModifier);
-    if (Text.isEmpty())
-      QTest::keyClick(&Spin, Qt::Key_Backspace);
-    else
-      QTest::keyClicks(&Spin, Text);
-  }
+  static void Type(TSpinEdit& Spin, const QString& Text) { quillon::gui_test::TypeOver(Spin, Text); }
 
   // Leaves the focused control with the Tab key.
-  static void Leave() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+  static void Leave() { quillon::gui_test::LeaveWithTab(); }
 
   // Marks the report box, so that a run that should not happen shows.
   void MarkReport() {

@@ -1,6 +1,7 @@
 // The toolkit layer on real widgets: the spin edit, the up-down, the handler boundary and
 // the default exception handler, the title rule.
 #include "gui_test_main.h"
+#include "gui_test_support.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/form.h"
@@ -29,27 +30,7 @@ using namespace quillon::widgets;
 
 namespace {
 
-struct TShownError {
-  QString Caption;
-  QString Message;
-};
-
-// Replaces the error box by one that records, for the life of the object.
-class TErrorRecorder {
- public:
-  TErrorRecorder()
-      : previous_(Application.SetErrorBox([this](const QString& Caption, const QString& Message) {
-          errors.push_back({Caption, Message});
-        })) {}
-  ~TErrorRecorder() { Application.SetErrorBox(std::move(previous_)); }
-  TErrorRecorder(const TErrorRecorder&) = delete;
-  TErrorRecorder& operator=(const TErrorRecorder&) = delete;
-
-  std::vector<TShownError> errors;
-
- private:
-  TApplication::TErrorBox previous_;
-};
+using quillon::gui_test::TErrorRecorder;
 
 // A window with a 1-to-10 spin edit, an edit bound to a 2-to-15 up-down and a button to
 // move the focus to. Every OnChange records the spin edit's text at that moment.
@@ -449,12 +430,12 @@ class TestWidgets : public QObject {
       if (++calls == 1) throw std::runtime_error("Error in GaussJordan: matrix is singular");
     };
     QTest::mouseClick(&form->other, Qt::LeftButton);
-    QCOMPARE(recorder.errors.size(), std::size_t{1});
-    QCOMPARE(recorder.errors[0].Caption, Application.Title());
-    QCOMPARE(recorder.errors[0].Message, QStringLiteral("Error in GaussJordan: matrix is singular."));
+    QCOMPARE(recorder.messages.size(), qsizetype{1});
+    QCOMPARE(recorder.captions[0], Application.Title());
+    QCOMPARE(recorder.messages[0], QStringLiteral("Error in GaussJordan: matrix is singular."));
     QTest::mouseClick(&form->other, Qt::LeftButton);
     QCOMPARE(calls, 2);
-    QCOMPARE(recorder.errors.size(), std::size_t{1});
+    QCOMPARE(recorder.messages.size(), qsizetype{1});
     QVERIFY(form->isVisible());
   }
 
@@ -462,8 +443,8 @@ class TestWidgets : public QObject {
     TErrorRecorder recorder;
     form->spin.OnChange = [](TObject&) { throw 42; };
     form->spin.SetValue(4);
-    QCOMPARE(recorder.errors.size(), std::size_t{1});
-    QCOMPARE(recorder.errors[0].Message, QStringLiteral("Unknown exception."));
+    QCOMPARE(recorder.messages.size(), qsizetype{1});
+    QCOMPARE(recorder.messages[0], QStringLiteral("Unknown exception."));
     QCOMPARE(form->spin.Text(), QStringLiteral("4"));
   }
 
@@ -481,8 +462,8 @@ class TestWidgets : public QObject {
     target.installEventFilter(&filter);
     QEvent event(QEvent::User);
     QCOMPARE(QCoreApplication::sendEvent(&target, &event), false);
-    QCOMPARE(recorder.errors.size(), std::size_t{1});
-    QCOMPARE(recorder.errors[0].Message, QStringLiteral("Invalid floating point operation."));
+    QCOMPARE(recorder.messages.size(), qsizetype{1});
+    QCOMPARE(recorder.messages[0], QStringLiteral("Invalid floating point operation."));
   }
 
   void memoLinesClearAndAddWithoutMovingTheView() {
