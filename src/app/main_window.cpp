@@ -2,10 +2,13 @@
 
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
+#include "widgets/application.h"
 
 #include <QFont>
 #include <QFontInfo>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QScreen>
 
 #include <string>
 
@@ -108,6 +111,23 @@ TFormMain::TFormMain() {
   udNumTerms.OnClick = [this](widgets::TObject& Sender, widgets::TUpDownButton Button) {
     udNumTermsClick(Sender, Button);
   };
+
+  // The user's own data and the plot window: the report box's context menu and shortcuts
+  // anywhere in the window, and files dropped on it.
+  actOpenDataFile.setShortcut(QKeySequence::Open);
+  actShowPlot.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  for (QAction* action : {&actOpenDataFile, &actShowPlot}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    MemoResults.AddContextAction(action);
+  }
+  ChooseDataFile = [this] {
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Open Data File"), QString(),
+                                        QStringLiteral("Data files (*.csv *.tsv *.txt *.dat);;All files (*)"));
+  };
+  actOpenDataFile.OnExecute = [this](widgets::TObject& Sender) { actOpenDataFileExecute(Sender); };
+  actShowPlot.OnExecute = [this](widgets::TObject& Sender) { actShowPlotExecute(Sender); };
+  OnDropFiles = [this](widgets::TObject& Sender, const QStringList& Files) { FormDropFiles(Sender, Files); };
 }
 
 void TFormMain::btnCloseClick(widgets::TObject& /*Sender*/) { Close(); }
@@ -115,6 +135,7 @@ void TFormMain::btnCloseClick(widgets::TObject& /*Sender*/) { Close(); }
 void TFormMain::FormShow(widgets::TObject& /*Sender*/) { RunFitTest(udNumTerms.Position()); }
 
 void TFormMain::seDataSetChange(widgets::TObject& /*Sender*/) {
+  dataFile_.reset();  // the selector returns to the built-in sets
   RunFitTest(udNumTerms.Position());
 }
 
@@ -125,10 +146,52 @@ void TFormMain::udNumTermsClick(widgets::TObject& /*Sender*/, widgets::TUpDownBu
 }
 
 void TFormMain::RunFitTest(std::int32_t NumTerms) {
-  const TFitDataSet dataSet = LoadDataSet(seDataSet.Value());
+  TFitDataSet dataSet;
+  TFitData data;
+  if (dataFile_) {
+    data = {dataFile_->Name, dataFile_->X, dataFile_->Y, dataFile_->NumPoints(),
+            dataFile_->XName.empty() ? "x" : dataFile_->XName,
+            dataFile_->YName.empty() ? "y" : dataFile_->YName};
+  } else {
+    dataSet = LoadDataSet(seDataSet.Value());
+    data = FitDataOf(dataSet);
+  }
   const std::int32_t testNo = seTestNo.Value();
+  const TFitReport report = MakeFitReport(data, testNo, NumTerms);
+  PlotWindow.ShowReport(report);
   TMemoReportLines lines(MemoResults);
-  WriteFitReport(dataSet, testNo, NumTerms, lines);
+  WriteFitReport(report, lines);
+}
+
+void TFormMain::actOpenDataFileExecute(widgets::TObject& /*Sender*/) {
+  if (const QString path = ChooseDataFile(); !path.isEmpty()) OpenDataFile(path);
+}
+
+void TFormMain::actShowPlotExecute(widgets::TObject& /*Sender*/) {
+  if (!PlotWindow.isVisible()) {
+    // Beside the main window, where the screen has room; else over its right half.
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int left = frame.right() + 8 + PlotWindow.width() <= screen.right() ? frame.right() + 8
+                                                                                : frame.center().x();
+    PlotWindow.move(left, frame.top());
+  }
+  PlotWindow.show();
+  PlotWindow.raise();
+}
+
+void TFormMain::FormDropFiles(widgets::TObject& /*Sender*/, const QStringList& Files) {
+  OpenDataFile(Files.front());
+}
+
+void TFormMain::OpenDataFile(const QString& Path) {
+  try {
+    dataFile_ = ReadDataFile(Path.toStdString());
+  } catch (...) {
+    widgets::Application.HandleException(std::current_exception());
+    return;
+  }
+  if (isVisible()) RunFitTest(udNumTerms.Position());
 }
 
 }  // namespace quillon

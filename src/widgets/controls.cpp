@@ -1,12 +1,14 @@
 #include "widgets/controls.h"
 
 #include <QFocusEvent>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace quillon::widgets {
 
@@ -72,11 +74,29 @@ TMemo::TMemo(QWidget* Parent) : QPlainTextEdit(Parent) {
   setUndoRedoEnabled(false);  // the program's changes would pile up in the undo stack
 }
 
+QMenu* TMemo::CreateContextMenu() {
+  QMenu* menu = createStandardContextMenu();
+  if (!contextActions_.isEmpty()) {
+    menu->addSeparator();
+    menu->addActions(contextActions_);
+  }
+  return menu;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* Event) {
+  const std::unique_ptr<QMenu> menu(CreateContextMenu());
+  menu->exec(Event->globalPos());
+}
+
 void TMemo::SetReadOnly(bool ReadOnly) {
   setReadOnly(ReadOnly);
   // Read-only, the caret still moves with the keyboard, so that the user can reach the
   // lines below the box's bottom edge.
   if (ReadOnly) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+TAction::TAction(const QString& Caption, QObject* Parent) : QAction(Caption, Parent) {
+  connect(this, &QAction::triggered, this, [this] { Fire(OnExecute, static_cast<TObject&>(*this)); });
 }
 
 TButton::TButton(QWidget* Parent) : QPushButton(Parent) {

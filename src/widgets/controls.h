@@ -7,7 +7,10 @@
 #include "widgets/events.h"
 
 #include <QFocusEvent>
+#include <QAction>
 #include <QLabel>
+#include <QList>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,7 +71,28 @@ class TMemo : public QPlainTextEdit {
   void SetBounds(int Left, int Top, int Width, int Height) { setGeometry(Left, Top, Width, Height); }
   void SetReadOnly(bool ReadOnly);
 
+  // Adds an action to the box's context menu, after the usual ones (Copy, Select All)
+  // and a separator. The box does not own it.
+  void AddContextAction(QAction* Action) { contextActions_.append(Action); }
+  // The context menu as a right click opens it; the caller owns it.
+  QMenu* CreateContextMenu();
+
   TMemoLines Lines{*this};
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+
+ private:
+  QList<QAction*> contextActions_;
+};
+
+// A command of a window, in a menu and by its shortcut; OnExecute is raised when it is
+// triggered.
+class TAction : public QAction {
+ public:
+  TAction(const QString& Caption, QObject* Parent);
+
+  TNotifyEvent OnExecute;
 };
 
 // A push button; OnClick is raised when it is clicked.

@@ -3,14 +3,43 @@
 #include "widgets/application.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMargins>
 #include <QShowEvent>
 
 namespace quillon::widgets {
 
+namespace {
+
+// The local files among what is dragged; remote addresses and text are not files.
+QStringList LocalFiles(const QMimeData* Data) {
+  QStringList files;
+  if (Data == nullptr || !Data->hasUrls()) return files;
+  for (const QUrl& url : Data->urls())
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  return files;
+}
+
+}  // namespace
+
 TForm::TForm() {
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* Event) {
+  if (OnDropFiles && !LocalFiles(Event->mimeData()).isEmpty()) Event->acceptProposedAction();
+}
+
+void TForm::dropEvent(QDropEvent* Event) {
+  const QStringList files = LocalFiles(Event->mimeData());
+  if (!OnDropFiles || files.isEmpty()) return;
+  Event->acceptProposedAction();
+  Fire(OnDropFiles, static_cast<TObject&>(*this), files);
 }
 
 void TForm::SetBounds(int Left, int Top, int Width, int Height) {

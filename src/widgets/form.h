@@ -4,13 +4,20 @@
 #include "widgets/events.h"
 
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 namespace quillon::widgets {
 
+// Receives the window and the local files dropped on it, in the order dragged.
+using TDropFilesEvent = std::function<void(TObject& Sender, const QStringList& Files)>;
+
 // A top-level window in the button-face colour. OnShow is raised when the program shows
 // the window, not when the user restores it from the task bar. Closing the application's
-// main form, by Close, its close box or its system menu, ends the message loop.
+// main form, by Close, its close box or its system menu, ends the message loop. Files
+// dragged from a file manager may be dropped on a form that has an OnDropFiles handler.
 class TForm : public QWidget {
  public:
   TForm();
@@ -25,9 +32,12 @@ class TForm : public QWidget {
   void Close();
 
   TNotifyEvent OnShow;
+  TDropFilesEvent OnDropFiles;
 
  protected:
   bool event(QEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
 

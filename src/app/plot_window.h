@@ -1,0 +1,39 @@
+// The plot window: the picture of the current run (points, fitted curve, residuals and the
+// table of statistics), beside the main window. It follows every run; a run that fails
+// shows its message in place of the curve. Closing it changes nothing else.
+#pragma once
+
+#include "testbench/fit_report.h"
+#include "testbench/plot_data.h"
+
+#include <QWidget>
+
+namespace quillon {
+
+class TPlotCanvas : public QWidget {
+ public:
+  explicit TPlotCanvas(QWidget* Parent) : QWidget(Parent) {}
+  void SetPlot(TPlotData Plot);
+  const TPlotData& Plot() const { return plot_; }
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+
+ private:
+  TPlotData plot_;
+};
+
+class TPlotWindow : public QWidget {
+ public:
+  TPlotWindow();
+
+  // Shows the picture of Report.
+  void ShowReport(const TFitReport& Report);
+
+  TPlotCanvas Canvas{this};
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+};
+
+}  // namespace quillon
