@@ -151,13 +151,15 @@ void TFormMain::RunFitTest(std::int32_t NumTerms) {
   if (dataFile_) {
     data = {dataFile_->Name, dataFile_->X, dataFile_->Y, dataFile_->NumPoints(),
             dataFile_->XName.empty() ? "x" : dataFile_->XName,
-            dataFile_->YName.empty() ? "y" : dataFile_->YName};
+            dataFile_->YName.empty() ? "y" : dataFile_->YName, dataFile_->XText, dataFile_->YText};
   } else {
     dataSet = LoadDataSet(seDataSet.Value());
     data = FitDataOf(dataSet);
   }
   const std::int32_t testNo = seTestNo.Value();
-  const TFitReport report = MakeFitReport(data, testNo, NumTerms);
+  // The plot window shows how many digits the fit got right: the exact reference is
+  // computed while it is open.
+  const TFitReport report = MakeFitReport(data, testNo, NumTerms, {.Exact = PlotWindow.isVisible()});
   PlotWindow.ShowReport(report);
   TMemoReportLines lines(MemoResults);
   WriteFitReport(report, lines);
@@ -176,8 +178,10 @@ void TFormMain::actShowPlotExecute(widgets::TObject& /*Sender*/) {
                                                                                 : frame.center().x();
     PlotWindow.move(left, frame.top());
   }
+  const bool wasVisible = PlotWindow.isVisible();
   PlotWindow.show();
   PlotWindow.raise();
+  if (!wasVisible && isVisible()) RunFitTest(udNumTerms.Position());  // now with the exact reference
 }
 
 void TFormMain::FormDropFiles(widgets::TObject& /*Sender*/, const QStringList& Files) {

@@ -6,7 +6,10 @@
 #include "testbench/fit_report.h"
 #include "testbench/plot_data.h"
 
+#include <QCheckBox>
 #include <QWidget>
+
+#include <optional>
 
 namespace quillon {
 
@@ -27,13 +30,18 @@ class TPlotWindow : public QWidget {
  public:
   TPlotWindow();
 
-  // Shows the picture of Report.
+  // Shows the picture of Report, with the exact curve when it is asked for and the report
+  // holds the exact comparison.
   void ShowReport(const TFitReport& Report);
 
   TPlotCanvas Canvas{this};
+  QCheckBox cbExactCurve{QStringLiteral("Exact least-squares curve"), this};
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  std::optional<TFitReport> report_;  // the run shown, redrawn when the check box changes
 };
 
 }  // namespace quillon

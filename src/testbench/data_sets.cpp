@@ -4,6 +4,7 @@
 #include "testbench/data_sets.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <string_view>
 
@@ -123,6 +124,17 @@ TFitDataSet LoadDataSet(std::int32_t DataSetNo) {
       break;
   }
   return Set;
+}
+
+std::vector<std::string> DecimalTexts(std::span<const Extended> Values) {
+  std::vector<std::string> texts;
+  texts.reserve(Values.size());
+  for (const Extended value : Values) {
+    char text[48];
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    texts.emplace_back(text, r.ptr);
+  }
+  return texts;
 }
 
 }  // namespace quillon

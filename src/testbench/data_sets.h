@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace quillon {
 
@@ -20,5 +22,10 @@ struct TFitDataSet {
 
 // The set of number 1 to 10; any other number gives an empty name and 0 points.
 TFitDataSet LoadDataSet(std::int32_t DataSetNo);
+
+// The decimals a set's values were written as. Every built-in value is the extended real
+// nearest to a decimal of at most 11 significant digits, which its 15 significant digits
+// give back exactly ("2.07" for the first Y of set 1, not the binary value's expansion).
+std::vector<std::string> DecimalTexts(std::span<const Extended> Values);
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 #include <quillon/CurveFit.h>
 #include <quillon/CurveFitIvra.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -52,7 +53,9 @@ void ListPoints(const TFitData& Data, TFitReport& Report) {
 }  // namespace
 
 TFitData FitDataOf(const TFitDataSet& DataSet) {
-  return {DataSet.DataSetName, DataSet.X, DataSet.Y, DataSet.NumPoints};
+  TFitData data{DataSet.DataSetName, DataSet.X, DataSet.Y, DataSet.NumPoints};
+  data.ShortDecimals = true;
+  return data;
 }
 
 TFitResult RunFit(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms) {
@@ -80,7 +83,8 @@ TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, 
   return point;
 }
 
-TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms) {
+TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms,
+                         const TReportOptions& Options) {
   TFitReport report;
   report.DataName = Data.Name;
   report.XName = Data.XName;
@@ -107,8 +111,50 @@ TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t
     } catch (const EMathError&) {
       // A sum of squares beyond the extended range: no statistics to give.
     }
+    if (Options.Exact) report.Exact = CompareWithExact(Data, report);
   }
   return report;
+}
+
+TExactComparison CompareWithExact(const TFitData& Data, const TFitReport& Report) {
+  TExactComparison c;
+  const auto n = static_cast<std::size_t>(std::max(Data.NumPoints, 0));
+  try {
+    std::vector<std::string> xRecovered, yRecovered;
+    std::span<const std::string> x = Data.XText, y = Data.YText;
+    if ((x.size() < n || y.size() < n) && Data.ShortDecimals && Data.X.size() >= n && Data.Y.size() >= n) {
+      xRecovered = DecimalTexts(Data.X.first(n));
+      yRecovered = DecimalTexts(Data.Y.first(n));
+      x = xRecovered;
+      y = yRecovered;
+    }
+    c.FromDecimals = x.size() >= n && y.size() >= n;
+    c.Exact = c.FromDecimals ? ExactPolyFit(x, y, Data.NumPoints, Report.NumTerms)
+                             : ExactPolyFit(Data.X, Data.Y, Data.NumPoints, Report.NumTerms);
+    const TExactFit& exact = *c.Exact;
+
+    Extended worst = 19;
+    for (std::size_t k = 0; k < exact.Coefs.size() && k < kNumCoefs; ++k)
+      worst = std::min(worst, CorrectDigits(Report.Fit.Coefs[k], exact.Coefs[k]));
+    c.WorstCoefficientDigits = worst;
+    if (exact.CorrCoef) {
+      // Test 2's two-term correlation is the product-moment r: the sign of the slope.
+      TExactReal r = *exact.CorrCoef;
+      if (Report.TestNo == 2 && Report.NumTerms == 2 && exact.Coefs.at(1).Sign < 0) {
+        r.Sign = -r.Sign;
+        r.Nearest = -r.Nearest;
+      }
+      c.CorrelationDigits = CorrectDigits(Report.Fit.CorrCoef, r);
+      c.Correlation = r;
+    }
+    const std::optional<Extended> r2 = Report.TestNo == 2 ? std::optional<Extended>(Report.Fit.CoefDetermination)
+                                       : Report.Statistics ? Report.Statistics->RSquared
+                                                           : std::nullopt;
+    if (exact.RSquared && r2) c.RSquaredDigits = CorrectDigits(*r2, *exact.RSquared);
+  } catch (const std::exception& e) {
+    c.Error = e.what();
+  }
+  return c;
 }
 
 std::vector<std::string> ReportLines(const TFitReport& Report) {

@@ -8,6 +8,8 @@
 #include "testbench/statistics.h"
 #include "testbench/trust.h"
 
+#include <quillon/CurveFitExact.h>
+
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -43,6 +45,11 @@ struct TFitData {
   std::span<const Extended> X, Y;
   std::int32_t NumPoints = 0;
   std::string XName = "x", YName = "y";  // what the columns hold, for a plot's axes
+  // The decimals the values were written as, for the exact reference; empty where the data
+  // have none. ShortDecimals says instead that every value is the extended real nearest to a
+  // decimal of at most 15 significant digits, which DecimalTexts gives back.
+  std::span<const std::string> XText{}, YText{};
+  bool ShortDecimals = false;
 };
 
 // A built-in set as the data of a run; the spans refer to the set, which must outlive it.
@@ -68,6 +75,27 @@ struct TFitPoint {
 };
 TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y);
 
+// How right a fit is: the exact least-squares solution of the data as written (from their
+// decimals where the data have them, else from the binary values) and the number of
+// correct significant digits of the fit's values against it (CorrectDigits: at most 19,
+// 0 when not even the sign is right). The fit's R² is test 2's coefficient of
+// determination and, for test 1, which returns none, the report's statistics' R².
+struct TExactComparison {
+  std::optional<TExactFit> Exact;  // empty when it cannot be had
+  std::string Error;               // then why (a singular system, say)
+  bool FromDecimals = false;
+  // The exact value the fit's correlation coefficient is compared with: sqrt(R²), with
+  // the slope's sign for test 2's two-term r.
+  std::optional<TExactReal> Correlation;
+  std::optional<Extended> WorstCoefficientDigits;
+  std::optional<Extended> CorrelationDigits;
+  std::optional<Extended> RSquaredDigits;
+};
+
+struct TReportOptions {
+  bool Exact = false;  // compute the exact comparison (tests 1 and 2)
+};
+
 struct TFitReport {
   std::string DataName;
   std::string XName = "x", YName = "y";
@@ -86,6 +114,7 @@ struct TFitReport {
   // Tests 1 and 2, once the whole report is written.
   std::optional<TTrust> Trust;
   std::optional<TFitStatistics> Statistics;
+  std::optional<TExactComparison> Exact;  // when asked for
 
   std::exception_ptr Error;  // what ended the run early, as raised
   std::string ErrorMessage;  // its message
@@ -97,7 +126,11 @@ struct TFitReport {
 
 // Runs one fit test on the data and computes the whole report. Never throws for what the
 // data or the fit do: a failure is recorded in the report, with everything before it.
-TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms);
+TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms,
+                         const TReportOptions& Options = {});
+
+// The exact comparison of a report's fit with the exact solution of its data.
+TExactComparison CompareWithExact(const TFitData& Data, const TFitReport& Report);
 
 // The report's lines, as far as the report got: the two "Too few sample points" lines, or
 // the header, the column titles, a line per point, an empty line, "Coefficients", a line

@@ -1,8 +1,11 @@
 #include "testbench/plot_data.h"
 
+#include "testbench/fit_report.h"
+
 #include "testbench/report_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quillon {
 namespace {
@@ -23,6 +26,21 @@ void AddTable(const TFitReport& Report, TPlotData& Plot) {
         s && j < s->CoefficientStandardDeviations.size() ? s->CoefficientStandardDeviations[j] : std::nullopt;
     Plot.Table.push_back({"X^" + std::to_string(k), Real(Report.Fit.Coefs[j]), Real(sd)});
   }
+  if (Report.Exact) {
+    const TExactComparison& c = *Report.Exact;
+    const auto digits = [](const std::optional<Extended>& d) {
+      if (!d) return std::string("n/a");
+      char text[16];
+      std::snprintf(text, sizeof text, "%.1Lf", *d);
+      return std::string(text);
+    };
+    if (c.Exact) {
+      Plot.Table.push_back({"Correct digits", "worst coefficient " + digits(c.WorstCoefficientDigits),
+                            "r " + digits(c.CorrelationDigits) + ", R² " + digits(c.RSquaredDigits)});
+    } else {
+      Plot.Table.push_back({"Correct digits", "n/a", c.Error});
+    }
+  }
   if (!s) return;
   Plot.Table.push_back({"R²", Real(s->RSquared), ""});
   Plot.Table.push_back({"Adjusted R²", Real(s->AdjustedRSquared), ""});
@@ -34,7 +52,7 @@ void AddTable(const TFitReport& Report, TPlotData& Plot) {
 
 }  // namespace
 
-TPlotData MakePlotData(const TFitReport& Report, int Samples) {
+TPlotData MakePlotData(const TFitReport& Report, bool ExactCurve, int Samples) {
   TPlotData plot;
   plot.Title = Report.DataName.empty() ? "(no data set)" : Report.DataName;
   plot.Title += ", fit test " + std::to_string(Report.TestNo) + ", " +
@@ -70,12 +88,25 @@ TPlotData MakePlotData(const TFitReport& Report, int Samples) {
     to += 1;
   }
   const int samples = std::max(Samples, 2);
+  // The exact polynomial, drawn from its nearest extended coefficients.
+  std::optional<TFitResult> exact;
+  if (ExactCurve && Report.Exact && Report.Exact->Exact) {
+    exact.emplace();
+    for (std::size_t k = 0; k < Report.Exact->Exact->Coefs.size() && k < kNumCoefs; ++k)
+      exact->Coefs[k] = Report.Exact->Exact->Coefs[k].Nearest;
+  }
   for (int i = 0; i < samples; ++i) {
     const Extended x = i == samples - 1 ? to : from + (to - from) * i / (samples - 1);
     try {
       plot.Curve.push_back({x, EvaluateFit(Report.Fit, Report.NumTerms, x, 0).Ycalc});
     } catch (const EQuillonError&) {
       // The polynomial leaves the extended range here: no sample to draw.
+    }
+    if (ExactCurve && exact.has_value()) {
+      try {
+        plot.ExactCurve.push_back({x, EvaluateFit(*exact, Report.NumTerms, x, 0).Ycalc});
+      } catch (const EQuillonError&) {
+      }
     }
   }
   return plot;

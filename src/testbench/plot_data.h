@@ -4,13 +4,15 @@
 // run has no curve to show.
 #pragma once
 
-#include "testbench/fit_report.h"
+#include <quillon/Support.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quillon {
+
+struct TFitReport;
 
 struct TPlotPoint {
   Extended X = 0, Y = 0;
@@ -35,7 +37,10 @@ struct TPlotData {
 inline constexpr int kCurveSamples = 400;
 
 // The picture of a report. The curve is the report's own polynomial, evaluated the way
-// the report evaluates it; a sample where it leaves the extended range is left out.
-TPlotData MakePlotData(const TFitReport& Report, int Samples = kCurveSamples);
+// the report evaluates it; a sample where it leaves the extended range is left out. Where
+// the report holds the exact comparison, the table gains the correct digits of the fit,
+// and with ExactCurve the exact polynomial (its nearest extended coefficients) is drawn
+// beside the fitted one.
+TPlotData MakePlotData(const TFitReport& Report, bool ExactCurve = false, int Samples = kCurveSamples);
 
 }  // namespace quillon

@@ -91,6 +91,48 @@ TJson Statistics(const TFitStatistics& s) {
   return doc;
 }
 
+TJson Nearest(const TExactReal& Value) { return TJson(Value.Nearest); }
+TJson Nearest(const std::optional<TExactReal>& Value) { return Value ? TJson(Value->Nearest) : TJson(nullptr); }
+
+TJson ExactStatistics(const TExactStatistics& s) {
+  TJson doc = TJson::object();
+  TJson sds = TJson::array();
+  for (const auto& sd : s.CoefficientStandardDeviations) sds.push_back(Nearest(sd));
+  doc["coefficient_standard_deviations"] = std::move(sds);
+  doc["residual_standard_deviation"] = Nearest(s.ResidualStandardDeviation);
+  doc["r_squared"] = Nearest(s.RSquared);
+  doc["adjusted_r_squared"] = Nearest(s.AdjustedRSquared);
+  doc["regression_degrees_of_freedom"] = s.RegressionDegreesOfFreedom;
+  doc["residual_degrees_of_freedom"] = s.ResidualDegreesOfFreedom;
+  doc["regression_sum_of_squares"] = Nearest(s.RegressionSumOfSquares);
+  doc["residual_sum_of_squares"] = Nearest(s.ResidualSumOfSquares);
+  doc["regression_mean_square"] = Nearest(s.RegressionMeanSquare);
+  doc["residual_mean_square"] = Nearest(s.ResidualMeanSquare);
+  doc["f_statistic"] = Nearest(s.FStatistic);
+  return doc;
+}
+
+TJson Exact(const TExactComparison& c) {
+  TJson doc = TJson::object();
+  if (!c.Exact) {
+    doc["error"] = c.Error;
+    return doc;
+  }
+  doc["from_decimals"] = c.FromDecimals;
+  TJson coefficients = TJson::array();
+  for (const TExactReal& coefficient : c.Exact->Coefs) coefficients.push_back(coefficient.Nearest);
+  doc["coefficients"] = std::move(coefficients);
+  doc["correlation_coefficient"] = Nearest(c.Correlation);
+  doc["r_squared"] = Nearest(c.Exact->RSquared);
+  doc["statistics"] = ExactStatistics(c.Exact->Statistics);
+  TJson digits = TJson::object();
+  digits["worst_coefficient"] = Optional(c.WorstCoefficientDigits);
+  digits["correlation_coefficient"] = Optional(c.CorrelationDigits);
+  digits["r_squared"] = Optional(c.RSquaredDigits);
+  doc["correct_digits"] = std::move(digits);
+  return doc;
+}
+
 TJson Document(const TFitReport& Report, const TReportSource& Source) {
   TJson doc = TJson::object();
   if (Source.InputPath)
@@ -127,6 +169,7 @@ TJson Document(const TFitReport& Report, const TReportSource& Source) {
     doc["expected_digits"] = Report.Trust->ExpectedDigits;
   }
   doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics) : TJson(nullptr);
+  if (Report.Exact) doc["exact"] = Exact(*Report.Exact);
   return doc;
 }
 

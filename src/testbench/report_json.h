@@ -23,7 +23,11 @@ struct TReportSource {
 //   "points" (x, y, ycalc, residual), "coefficients", "correlation_coefficient",
 //   "coefficient_of_determination" (null except for test 2), for tests 1 and 2
 //   "condition_number" and "expected_digits", and "statistics": the figures of
-//   TFitStatistics under snake-case keys, or null where no fit ran.
+//   TFitStatistics under snake-case keys, or null where no fit ran; where the exact
+//   comparison was made, "exact": "from_decimals", "coefficients",
+//   "correlation_coefficient", "r_squared", "statistics" (the same keys) as the extended
+//   reals nearest to the exact values, and "correct_digits" ("worst_coefficient",
+//   "correlation_coefficient", "r_squared"); or "error" where no exact solution exists.
 std::string ReportJson(const TFitReport& Report, const TReportSource& Source);
 
 }  // namespace quillon

@@ -62,4 +62,53 @@ std::vector<std::string> StatisticsLines(const TFitReport& Report) {
   return lines;
 }
 
+namespace {
+
+std::string Digits(const std::optional<Extended>& Value) {
+  if (!Value) return Padded("n/a", 16);
+  char text[32];
+  std::snprintf(text, sizeof text, "%16.1Lf", *Value);
+  return text;
+}
+
+std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value) {
+  return Value ? std::optional<Extended>(Value->Nearest) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> ExactLines(const TFitReport& Report) {
+  std::vector<std::string> lines;
+  if (!Report.Exact) return lines;
+  const TExactComparison& c = *Report.Exact;
+  lines.push_back("");
+  if (!c.Exact) {
+    lines.push_back("Exact least squares: none (" + c.Error + ")");
+    return lines;
+  }
+  lines.push_back(std::string("Exact least squares (rational arithmetic, from ") +
+                  (c.FromDecimals ? "the decimals as written)" : "the binary values)"));
+  lines.push_back(" Term       Exact coefficient    Fitted coefficient  Correct digits");
+  for (std::size_t k = 0; k < c.Exact->Coefs.size() && k < kNumCoefs; ++k) {
+    char term[16];
+    std::snprintf(term, sizeof term, "%5s", ("X^" + std::to_string(k)).c_str());
+    std::optional<Extended> digits;
+    try {
+      digits = CorrectDigits(Report.Fit.Coefs[k], c.Exact->Coefs[k]);
+    } catch (const EQuillonError&) {
+    }
+    lines.push_back(term + StatisticText(c.Exact->Coefs[k].Nearest) + StatisticText(Report.Fit.Coefs[k]) +
+                    Digits(digits));
+  }
+  const std::optional<Extended> fittedR2 =
+      Report.TestNo == 2 ? std::optional<Extended>(Report.Fit.CoefDetermination)
+                         : (Report.Statistics ? Report.Statistics->RSquared : std::nullopt);
+  lines.push_back(std::string("    r") + StatisticText(NearestOf(c.Correlation)) +
+                  StatisticText(Report.Fit.CorrCoef) + Digits(c.CorrelationDigits));
+  lines.push_back(std::string("   R²") + StatisticText(NearestOf(c.Exact->RSquared)) + StatisticText(fittedR2) +
+                  Digits(c.RSquaredDigits));
+  lines.push_back("Worst coefficient:" + Digits(c.WorstCoefficientDigits) + " correct digits");
+  return lines;
+}
+
 }  // namespace quillon

@@ -27,6 +27,17 @@ namespace quillon {
 // or, where no fit ran, "Statistics: none without a fit".
 std::vector<std::string> StatisticsLines(const TFitReport& Report);
 
+// An empty line, then the exact least-squares solution beside the fit and the correct
+// digits of the fit's values:
+//   Exact least squares (rational arithmetic, from the decimals as written)
+//    Term       Exact coefficient        Fitted coefficient  Correct digits
+//     X^0  -7.82666666666667e+00  -7.82666666666667e+00            18.3
+//   ...
+//   Correlation coefficient  ...
+//   R-squared                ...
+// or the reason there is none; nothing where the comparison was not made.
+std::vector<std::string> ExactLines(const TFitReport& Report);
+
 // A real as the blocks write it, right-aligned in Width characters; "n/a" when empty.
 std::string StatisticText(const std::optional<Extended>& Value, int Width = 22);
 

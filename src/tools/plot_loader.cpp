@@ -52,7 +52,7 @@ std::string WritePlot(const TFitReport& Report, const std::string& Path) {
   // The module stays loaded until the program ends: its toolkit does not unload cleanly.
   const auto write = reinterpret_cast<TWritePlot>(dlsym(module, "quillon_write_plot"));
   if (write == nullptr) return "the plotting library lacks quillon_write_plot";
-  const TPlotData plot = MakePlotData(Report);
+  const TPlotData plot = MakePlotData(Report, /*ExactCurve=*/true);
   char message[1024] = "";
   if (write(&plot, Path.c_str(), message, sizeof message) != 0) return message;
   return {};

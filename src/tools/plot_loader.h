@@ -9,8 +9,9 @@
 
 namespace quillon::tools {
 
-// Writes the picture of Report to Path (.svg or .png). Returns an empty string, or what
-// went wrong (the module missing included).
+// Writes the picture of Report to Path (.svg or .png), with the exact curve where the
+// report holds the exact comparison. Returns an empty string, or what went wrong (the
+// module missing included).
 std::string WritePlot(const TFitReport& Report, const std::string& Path);
 
 }  // namespace quillon::tools

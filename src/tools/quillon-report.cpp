@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   std::int32_t TestNo = 1;
   std::int32_t NumTerms = 3;
   std::string input, plot;
-  bool json = false, stats = false, warn = false;
+  bool json = false, stats = false, warn = false, exact = false;
   auto* dataSetOption =
       app.add_option("--data-set", DataSetNo, "Data set number; 1 to 10 are the built-in sets")
           ->transform(kDecimal)
@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
   app.add_flag("--stats", stats,
                "Add the fit's statistics after the report lines (standard deviations, R², "
                "analysis of variance)");
+  app.add_flag("--exact", exact,
+               "Also compute the exact least-squares solution in rational arithmetic and the "
+               "correct digits of the fit (tests 1 and 2)");
   app.add_option("--plot", plot, "Also draw the fit into this .svg or .png file")->check(kPlotFile);
   app.add_flag("--warn", warn,
                "Warn on standard error when the normal equations leave fewer than 3 correct digits");
@@ -148,6 +151,10 @@ int main(int argc, char** argv) {
       return UsageError(e.what());
     }
     data = {user.Name, user.X, user.Y, user.NumPoints()};
+    if (!user.XName.empty()) data.XName = user.XName;
+    if (!user.YName.empty()) data.YName = user.YName;
+    data.XText = user.XText;
+    data.YText = user.YText;
     source.InputPath = input;
   } else {
     builtIn = quillon::LoadDataSet(DataSetNo);
@@ -155,7 +162,7 @@ int main(int argc, char** argv) {
     source.DataSetNo = DataSetNo;
   }
 
-  const quillon::TFitReport report = quillon::MakeFitReport(data, TestNo, NumTerms);
+  const quillon::TFitReport report = quillon::MakeFitReport(data, TestNo, NumTerms, {.Exact = exact});
 
   std::string output;
   if (json) {
@@ -163,6 +170,7 @@ int main(int argc, char** argv) {
   } else {
     output = Joined(quillon::ReportLines(report));
     if (stats && !report.Failed()) output += Joined(quillon::StatisticsLines(report));
+    if (exact && !report.Failed()) output += Joined(quillon::ExactLines(report));
   }
   if (!WriteAll(output)) {
     std::fprintf(stderr, "quillon-report: cannot write to standard output\n");

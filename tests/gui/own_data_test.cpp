@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 using quillon::TFormMain;
@@ -154,6 +155,15 @@ class TestOwnData : public QObject {
     QCOMPARE(form->PlotWindow.Canvas.Plot().Title, std::string("Morvel Data, fit test 1, 3 terms"));
     QCOMPARE(form->PlotWindow.Canvas.Plot().Points.size(), std::size_t{9});
     QVERIFY(!form->PlotWindow.Canvas.Plot().Curve.empty());
+    // With the plot window open, the run carries the exact reference: the table shows the
+    // fit's correct digits, and the check box draws the exact curve beside the fitted one.
+    const auto& table = form->PlotWindow.Canvas.Plot().Table;
+    QVERIFY(std::any_of(table.begin(), table.end(), [](const quillon::TPlotTableRow& row) {
+      return row.Label == "Correct digits" && row.Value.rfind("worst coefficient 1", 0) == 0;
+    }));
+    QVERIFY(form->PlotWindow.Canvas.Plot().ExactCurve.empty());
+    form->PlotWindow.cbExactCurve.setChecked(true);
+    QCOMPARE(form->PlotWindow.Canvas.Plot().ExactCurve.size(), form->PlotWindow.Canvas.Plot().Curve.size());
     QVERIFY(form->PlotWindow.x() >= form->frameGeometry().right() ||
             form->PlotWindow.x() >= form->frameGeometry().center().x());
 

@@ -343,6 +343,42 @@ TEST(QuillonReportStatistics, StatsBlockAndJsonStatistics) {
   EXPECT_TRUE(nlohmann::json::parse(RunReport({"--test", "3", "--json"}).out)["statistics"].is_null());
 }
 
+// --exact: the exact solution of the data as written beside the fit, and the fit's
+// correct digits. Set 10 with 11 terms is beyond what the normal equations can give: no
+// correct digit in any coefficient, about 2 in the correlation coefficient.
+TEST(QuillonReportExact, JsonAndTextCarryTheExactSolutionAndTheCorrectDigits) {
+  const TRun run = RunReport({"--data-set", "10", "--terms", "11", "--exact", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const TJson doc = TJson::parse(run.out);
+  const TJson& exact = doc["exact"];
+  std::vector<std::string> keys;
+  for (const auto& item : exact.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"coefficients", "correct_digits", "correlation_coefficient",
+                                            "from_decimals", "r_squared", "statistics"}));
+  EXPECT_TRUE(exact["from_decimals"].get<bool>());
+  // NIST's certified B0 and R², to the 15 digits it prints.
+  EXPECT_EQ(Format("%.10f", {exact["coefficients"][0].get<Extended>()}), "-1467.4896142298");
+  EXPECT_EQ(Format("%.15f", {exact["r_squared"].get<Extended>()}), "0.996727416185620");
+  EXPECT_EQ(exact["statistics"].size(), doc["statistics"].size());
+  EXPECT_EQ(exact["correct_digits"]["worst_coefficient"].get<Extended>(), 0);
+  EXPECT_NEAR(static_cast<double>(exact["correct_digits"]["correlation_coefficient"].get<Extended>()), 2.1, 0.2);
+
+  // Set 1 with test 2: every figure right to 17 digits or more.
+  const TJson good = TJson::parse(RunReport({"--test", "2", "--exact", "--json"}).out)["exact"]["correct_digits"];
+  for (const char* figure : {"worst_coefficient", "correlation_coefficient", "r_squared"})
+    EXPECT_GE(good[figure].get<Extended>(), 17) << figure;
+
+  // No spread in x: the exact normal equations are singular.
+  const TJson singular = TJson::parse(RunReport({"--data-set", "8", "--test", "2", "--exact", "--json"}).out);
+  EXPECT_EQ(singular["exact"]["error"],
+            "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)");
+
+  const std::vector<std::string> text = SplitLines(RunReport({"--exact"}).out);
+  ASSERT_EQ(text.size(), 17u + 9);
+  EXPECT_EQ(text[18], "Exact least squares (rational arithmetic, from the decimals as written)");
+  EXPECT_EQ(text[20].substr(0, 27), "  X^0 -7.82666666666667e+00");
+}
+
 // --plot writes an SVG or PNG picture; without it, nothing of the drawing libraries is
 // loaded.
 TEST(QuillonReportPlot, WritesSvgAndPngPictures) {
