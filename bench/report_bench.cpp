@@ -1,5 +1,6 @@
-// The whole run of the test bench (load, fit, report lines) and the cost of its formatter
-// per line against the same lines written with plain snprintf ("%7.2Lf" and friends, which
+// Reading a data file of a million points beside the fit of the same data; the whole run of
+// the test bench (load, fit, report lines) and the cost of its formatter per line against
+// the same lines written with plain snprintf ("%7.2Lf" and friends, which
 // round the exact binary value ties-to-even and keep the minus of a negative zero). Data
 // and fitted values are prepared outside the timed loops; both line writers fill the same
 // kind of list of strings.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ratio_reporter.h"
+#include "testbench/data_file.h"
 #include "testbench/data_sets.h"
 #include "testbench/fit_report.h"
 #include "testbench/format.h"
@@ -128,7 +130,47 @@ void WholeRunBench(benchmark::State& state, Case c) {
   state.SetLabel("ref=" + Name("SnprintfLines", c));
 }
 
+// A data file of a million points as a user brings it: "x,y" lines of decimals, read
+// whole from memory (the file system's part is not the reader's).
+const std::string& MillionPointText() {
+  static const std::string text = [] {
+    std::string t = "load,reading\n";
+    char line[64];
+    for (int i = 0; i < 1'000'000; ++i) {
+      const double x = -1 + 2.0 * i / 999'999;
+      std::snprintf(line, sizeof line, "%.9f,%.6f\n", x, 3 - x + 0.5 * x * x + (i % 7) * 1e-3);
+      t += line;
+    }
+    return t;
+  }();
+  return text;
+}
+
+void ReadDataBench(benchmark::State& state) {
+  const std::string& text = MillionPointText();
+  for (auto _ : state) {
+    const TUserData data = ParseData(text, "million.csv");
+    benchmark::DoNotOptimize(data.X.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+  state.SetLabel("ref=PolyFitMillion/terms4");
+}
+
+// The fit of the same data, for scale: reading should cost no more than fitting.
+void PolyFitMillionBench(benchmark::State& state) {
+  const TUserData data = ParseData(MillionPointText(), "million.csv");
+  std::array<Extended, kNumCoefs> coefs{};
+  Extended corr = 0;
+  for (auto _ : state) {
+    PolyFit(data.X, data.Y, coefs, corr, data.NumPoints(), 4);
+    benchmark::DoNotOptimize(coefs.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+
 const bool kRegistered = [] {
+  benchmark::RegisterBenchmark("PolyFitMillion/terms4", PolyFitMillionBench)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ReadDataFile/million", ReadDataBench)->Unit(benchmark::kMillisecond);
   for (const Case c : kCases) {
     benchmark::RegisterBenchmark(Name("SnprintfLines", c).c_str(), SnprintfLinesBench, c);
     benchmark::RegisterBenchmark(Name("FormatLines", c).c_str(), FormatLinesBench, c);
