@@ -409,6 +409,19 @@ TEST(QuillonReportPlot, WritesSvgAndPngPictures) {
   EXPECT_NE(unwritable.err.find("cannot write"), std::string::npos) << unwritable.err;
 }
 
+// The command links no drawing library: a plain report needs no display, and --plot
+// loads its module only when asked.
+TEST(QuillonReportPlot, TheCommandLinksNoDrawingLibrary) {
+  std::FILE* ldd = popen((std::string("ldd ") + QUILLON_REPORT_EXE).c_str(), "r");
+  ASSERT_NE(ldd, nullptr);
+  std::string libraries;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, ldd) != nullptr) libraries += buffer;
+  pclose(ldd);
+  EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("Qt"), std::string::npos) << libraries;
+}
+
 TEST(QuillonReportTest, PrintsVersionAndHelp) {
   const TRun version = RunReport({"--version"});
   EXPECT_EQ(version.status, 0);
