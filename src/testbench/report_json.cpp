@@ -73,42 +73,36 @@ void Write(std::string& Out, const TJson& Value, int Depth) {
 
 TJson Optional(const std::optional<Extended>& Value) { return Value ? TJson(*Value) : TJson(nullptr); }
 
-TJson Statistics(const TFitStatistics& s) {
+// The JSON of a fit's values: extended reals, or empty where undefined.
+struct TFitValues {
+  TJson operator()(const std::optional<Extended>& Value) const { return Optional(Value); }
+};
+
+// The JSON of exact values: the extended reals nearest to them.
+struct TExactValues {
+  TJson operator()(const TExactReal& Value) const { return TJson(Value.Nearest); }
+  TJson operator()(const std::optional<TExactReal>& Value) const {
+    return Value ? TJson(Value->Nearest) : TJson(nullptr);
+  }
+};
+
+// The statistics object, the same keys for the fit's figures and the exact ones.
+template <class TStatistics, class TValues>
+TJson Statistics(const TStatistics& s, TValues Value) {
   TJson doc = TJson::object();
   TJson sds = TJson::array();
-  for (const auto& sd : s.CoefficientStandardDeviations) sds.push_back(Optional(sd));
+  for (const auto& sd : s.CoefficientStandardDeviations) sds.push_back(Value(sd));
   doc["coefficient_standard_deviations"] = std::move(sds);
-  doc["residual_standard_deviation"] = Optional(s.ResidualStandardDeviation);
-  doc["r_squared"] = Optional(s.RSquared);
-  doc["adjusted_r_squared"] = Optional(s.AdjustedRSquared);
+  doc["residual_standard_deviation"] = Value(s.ResidualStandardDeviation);
+  doc["r_squared"] = Value(s.RSquared);
+  doc["adjusted_r_squared"] = Value(s.AdjustedRSquared);
   doc["regression_degrees_of_freedom"] = s.RegressionDegreesOfFreedom;
   doc["residual_degrees_of_freedom"] = s.ResidualDegreesOfFreedom;
-  doc["regression_sum_of_squares"] = Optional(s.RegressionSumOfSquares);
-  doc["residual_sum_of_squares"] = Optional(s.ResidualSumOfSquares);
-  doc["regression_mean_square"] = Optional(s.RegressionMeanSquare);
-  doc["residual_mean_square"] = Optional(s.ResidualMeanSquare);
-  doc["f_statistic"] = Optional(s.FStatistic);
-  return doc;
-}
-
-TJson Nearest(const TExactReal& Value) { return TJson(Value.Nearest); }
-TJson Nearest(const std::optional<TExactReal>& Value) { return Value ? TJson(Value->Nearest) : TJson(nullptr); }
-
-TJson ExactStatistics(const TExactStatistics& s) {
-  TJson doc = TJson::object();
-  TJson sds = TJson::array();
-  for (const auto& sd : s.CoefficientStandardDeviations) sds.push_back(Nearest(sd));
-  doc["coefficient_standard_deviations"] = std::move(sds);
-  doc["residual_standard_deviation"] = Nearest(s.ResidualStandardDeviation);
-  doc["r_squared"] = Nearest(s.RSquared);
-  doc["adjusted_r_squared"] = Nearest(s.AdjustedRSquared);
-  doc["regression_degrees_of_freedom"] = s.RegressionDegreesOfFreedom;
-  doc["residual_degrees_of_freedom"] = s.ResidualDegreesOfFreedom;
-  doc["regression_sum_of_squares"] = Nearest(s.RegressionSumOfSquares);
-  doc["residual_sum_of_squares"] = Nearest(s.ResidualSumOfSquares);
-  doc["regression_mean_square"] = Nearest(s.RegressionMeanSquare);
-  doc["residual_mean_square"] = Nearest(s.ResidualMeanSquare);
-  doc["f_statistic"] = Nearest(s.FStatistic);
+  doc["regression_sum_of_squares"] = Value(s.RegressionSumOfSquares);
+  doc["residual_sum_of_squares"] = Value(s.ResidualSumOfSquares);
+  doc["regression_mean_square"] = Value(s.RegressionMeanSquare);
+  doc["residual_mean_square"] = Value(s.ResidualMeanSquare);
+  doc["f_statistic"] = Value(s.FStatistic);
   return doc;
 }
 
@@ -122,9 +116,9 @@ TJson Exact(const TExactComparison& c) {
   TJson coefficients = TJson::array();
   for (const TExactReal& coefficient : c.Exact->Coefs) coefficients.push_back(coefficient.Nearest);
   doc["coefficients"] = std::move(coefficients);
-  doc["correlation_coefficient"] = Nearest(c.Correlation);
-  doc["r_squared"] = Nearest(c.Exact->RSquared);
-  doc["statistics"] = ExactStatistics(c.Exact->Statistics);
+  doc["correlation_coefficient"] = TExactValues()(c.Correlation);
+  doc["r_squared"] = TExactValues()(c.Exact->RSquared);
+  doc["statistics"] = Statistics(c.Exact->Statistics, TExactValues());
   TJson digits = TJson::object();
   digits["worst_coefficient"] = Optional(c.WorstCoefficientDigits);
   digits["correlation_coefficient"] = Optional(c.CorrelationDigits);
@@ -168,7 +162,7 @@ TJson Document(const TFitReport& Report, const TReportSource& Source) {
     doc["condition_number"] = Optional(Report.Trust->ConditionNumber);
     doc["expected_digits"] = Report.Trust->ExpectedDigits;
   }
-  doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics) : TJson(nullptr);
+  doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics, TFitValues()) : TJson(nullptr);
   if (Report.Exact) doc["exact"] = Exact(*Report.Exact);
   return doc;
 }
