@@ -68,6 +68,10 @@ struct TFitPoint {
 };
 TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y);
 
+// The same for coefficients of any number: Coefs[0..NumTerms-1], each index checked.
+TFitPoint EvaluateFit(std::span<const Extended> Coefs, std::int32_t NumTerms, Extended x,
+                      Extended y);
+
 struct TFitReport {
   std::string DataName;
   std::string XName = "x", YName = "y";
