@@ -181,23 +181,25 @@ void CheckSameLength(std::size_t X, std::size_t Y) {
                          " and " + std::to_string(Y));
 }
 
-// The items of a list, a tuple or a one-dimensional array of str or of objects, when one
-// of them at least is a str: such an input is taken as decimal texts by the exact fit.
-std::optional<py::list> TextItems(py::handle Input) {
-  py::list items;
-  if (PyList_Check(Input.ptr()) || PyTuple_Check(Input.ptr())) {
-    items = py::list(py::reinterpret_borrow<py::object>(Input));
-  } else if (PyArray_Check(Input.ptr())) {
+// The items of a list, a tuple or a one-dimensional array of str or of objects.
+std::optional<py::list> ItemsOf(py::handle Input) {
+  if (PyList_Check(Input.ptr()) || PyTuple_Check(Input.ptr()))
+    return py::list(py::reinterpret_borrow<py::object>(Input));
+  if (PyArray_Check(Input.ptr())) {
     auto* a = reinterpret_cast<PyArrayObject*>(Input.ptr());
-    if (PyArray_NDIM(a) != 1 || (PyArray_TYPE(a) != NPY_UNICODE && PyArray_TYPE(a) != NPY_OBJECT))
-      return std::nullopt;
-    items = Input.attr("tolist")();
-  } else {
-    return std::nullopt;
+    if (PyArray_NDIM(a) == 1 && (PyArray_TYPE(a) == NPY_UNICODE || PyArray_TYPE(a) == NPY_OBJECT))
+      return py::list(Input.attr("tolist")());
   }
-  for (const py::handle item : items)
-    if (PyUnicode_Check(item.ptr())) return items;
   return std::nullopt;
+}
+
+// True for such items when one of them at least is a str: the exact fit then reads both
+// inputs as decimal texts.
+bool HoldsText(py::handle Input) {
+  if (const auto items = ItemsOf(Input))
+    for (const py::handle item : *items)
+      if (PyUnicode_Check(item.ptr())) return true;
+  return false;
 }
 
 // The decimal text the exact fit reads for one item: a str as it is, an int in full, any
@@ -218,7 +220,7 @@ std::string TextOf(py::handle Item) {
 
 std::vector<std::string> TextsOf(py::handle Input, const char* Name) {
   std::vector<std::string> texts;
-  if (auto items = TextItems(Input)) {
+  if (const auto items = ItemsOf(Input)) {
     CheckCount(static_cast<Py_ssize_t>(items->size()));
     texts.reserve(items->size());
     for (const py::handle item : *items) texts.push_back(TextOf(item));
@@ -242,28 +244,37 @@ class TFitResult {
   py::object Coef;              // the numpy array handed out
   std::vector<Extended> Coefs;  // the same values, which the extras read
   std::optional<Extended> CorrCoef, RSquared;
-  // What the extras are computed from: the extended arrays fitted, or the exact fit's x
-  // as decimal texts.
+  // The extended arrays fitted; for the exact fit of decimal texts, made from the texts
+  // on first use.
   py::object X, Y;
-  std::vector<std::string> XTexts;
+  std::vector<std::string> XTexts, YTexts;
   // Filled on first use (the exact fit's statistics at once).
   std::optional<TNormalAnalysis> Analysis;
   std::optional<std::optional<TFitStatistics>> Statistics;
 };
 
+// Array, made from Texts when it is not there yet. Once there, it is never replaced.
+const py::object& ArrayOf(py::object& Array, const std::vector<std::string>& Texts) {
+  if (!Array) {
+    std::vector<Extended> values;
+    {
+      py::gil_scoped_release release;
+      values = NearestOfTexts(Texts);
+    }
+    // Another thread may have got here first, with the same values.
+    if (!Array) Array = VectorOf(values);
+  }
+  return Array;
+}
+
 const TNormalAnalysis& AnalysisOf(TFitResult& Result) {
   if (!Result.Analysis) {
+    const auto x = ValuesOf(ArrayOf(Result.X, Result.XTexts));
     TNormalAnalysis analysis;
-    if (Result.X) {
-      const auto x = ValuesOf(Result.X);
+    {
       py::gil_scoped_release release;
-      analysis = AnalyseNormalEquations(x, Result.NumPoints, Result.NumTerms);
-    } else {
-      py::gil_scoped_release release;
-      const std::vector<Extended> x = NearestOfTexts(Result.XTexts);
       analysis = AnalyseNormalEquations(x, Result.NumPoints, Result.NumTerms);
     }
-    // Another thread may have got here first, with the same figures.
     if (!Result.Analysis) Result.Analysis = std::move(analysis);
   }
   return *Result.Analysis;
@@ -357,9 +368,9 @@ TFitResult FromExact(const TExactFit& Fit, std::int32_t NumPoints, std::int32_t 
 }
 
 TFitResult ExactFit(py::handle X, py::handle Y, std::int32_t NumTerms) {
-  if (TextItems(X) || TextItems(Y)) {
+  if (HoldsText(X) || HoldsText(Y)) {
     std::vector<std::string> x = TextsOf(X, "x");
-    const std::vector<std::string> y = TextsOf(Y, "y");
+    std::vector<std::string> y = TextsOf(Y, "y");
     CheckSameLength(x.size(), y.size());
     const auto numPoints = static_cast<std::int32_t>(x.size());
     TExactFit fit;
@@ -369,10 +380,11 @@ TFitResult ExactFit(py::handle X, py::handle Y, std::int32_t NumTerms) {
     }
     TFitResult result = FromExact(fit, numPoints, NumTerms);
     result.XTexts = std::move(x);
+    result.YTexts = std::move(y);
     return result;
   }
   py::object x = ExtendedVector(X, "x");
-  const py::object y = ExtendedVector(Y, "y");
+  py::object y = ExtendedVector(Y, "y");
   const auto xs = ValuesOf(x);
   const auto ys = ValuesOf(y);
   CheckSameLength(xs.size(), ys.size());
@@ -384,6 +396,7 @@ TFitResult ExactFit(py::handle X, py::handle Y, std::int32_t NumTerms) {
   }
   TFitResult result = FromExact(fit, numPoints, NumTerms);
   result.X = std::move(x);
+  result.Y = std::move(y);
   return result;
 }
 
@@ -537,10 +550,11 @@ Least-squares polynomial with `terms` coefficients (degree terms - 1) through th
 
 x, y: array-likes of equal length, converted with numpy.asarray(..., dtype=numpy.longdouble);
     a one-dimensional, contiguous, aligned numpy.longdouble array is read where it lies,
-    without a copy. For method="exact", a list, tuple or array holding str items is taken
-    as decimal texts, each exactly ("0.1" is one tenth; an optional sign, digits with at
-    most one '.', an optional exponent); its other items, and the other input if it holds
-    numbers, are taken at their exact binary values.
+    without a copy (numpy parses str items to the nearest longdouble). For method="exact",
+    when x or y is a list, tuple or array holding a str, each str is taken exactly as a
+    decimal ("0.1" is one tenth; an optional sign, digits with at most one '.', an
+    optional exponent), each int in full, and any other number at the exact value of its
+    numpy.longdouble, as numeric inputs always are.
 terms: a positive integer. The units check the rest: "power-sums" needs 2 to len(x)
     terms, the others at least one term; every method needs enough points.
 method: "normal-equations" (PolyFit: design matrix, normal equations, Gauss-Jordan with
@@ -624,6 +638,14 @@ PYBIND11_MODULE(quillon, m) {
           "About how many significant digits of the coefficients to trust "
           "(numpy.longdouble): 19 - log10(condition_number), never below 0; 19 for 'exact', "
           "whose coefficients are the extended reals nearest to the exact solution.")
+      .def_property_readonly(
+          "x", [](TFitResult& r) { return ArrayOf(r.X, r.XTexts); },
+          "The x values fitted, a numpy.longdouble array: the caller's own array where it "
+          "needed no conversion, else numpy's conversion of it; for decimal texts, the "
+          "extended reals nearest to them.")
+      .def_property_readonly(
+          "y", [](TFitResult& r) { return ArrayOf(r.Y, r.YTexts); },
+          "The y values fitted, as x.")
       .def_property_readonly(
           "method", [](const TFitResult& r) { return std::string(NameOf(r.Method)); },
           "The method that fitted: 'normal-equations', 'power-sums' or 'exact'.")
