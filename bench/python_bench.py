@@ -79,8 +79,9 @@ def threads(x, y, terms):
     alone = 0
     while sleeper.is_alive():
         alone += 1
-    print(f"\nwhile a thread makes five power-sum fits of {len(x)} points ({elapsed * 1e3:.0f} ms), "
-          f"the main thread's loop runs {during} times ({100 * during / alone:.0f}% of alone)")
+    print(f"\nwhile a thread makes five power-sum fits of {len(x)} points "
+          f"({elapsed * 1e3:.0f} ms), the main thread's loop runs {during} times "
+          f"({100 * during / alone:.0f}% of alone)")
 
     start = time.perf_counter()
     fits(2)
@@ -109,7 +110,8 @@ def main():
     big_x = numpy.linspace(-1, 1, n, dtype=numpy.longdouble)
     noise = numpy.random.default_rng(1).normal(0, 1e-3, n).astype(numpy.longdouble)
     big_y = 0.5 - 2 * big_x + 3 * big_x**2 + noise
-    compare("a parabola with noise on [-1, 1]", big_x, big_y, 3, 1 if quick else 5, 2 if quick else 5, METHODS)
+    compare("a parabola with noise on [-1, 1]", big_x, big_y, 3, 1 if quick else 5,
+            2 if quick else 5, METHODS)
     threads(big_x, big_y, 3)
 
 

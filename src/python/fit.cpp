@@ -41,8 +41,9 @@ bool WritesCoefficients(TMethod Method, std::int32_t NumPoints, std::int32_t Num
   return false;
 }
 
-TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X, std::span<const Extended> Y,
-                          std::span<Extended> Coefs, std::int32_t NumPoints, std::int32_t NumTerms) {
+TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X,
+                          std::span<const Extended> Y, std::span<Extended> Coefs,
+                          std::int32_t NumPoints, std::int32_t NumTerms) {
   TFloatOutputs out;
   if (Method == TMethod::NormalEquations) {
     PolyFit(X, Y, Coefs, out.CorrCoef, NumPoints, NumTerms);
@@ -57,9 +58,9 @@ TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X, std::span
   return out;
 }
 
-std::optional<TFitStatistics> FloatStatistics(std::span<const Extended> X, std::span<const Extended> Y,
-                                              std::span<const Extended> Coefs, std::int32_t NumTerms,
-                                              const std::optional<std::vector<Extended>>& InverseDiagonal) {
+std::optional<TFitStatistics> FloatStatistics(
+    std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> Coefs,
+    std::int32_t NumTerms, const std::optional<std::vector<Extended>>& InverseDiagonal) {
   const std::size_t n = std::min(X.size(), Y.size());
   std::vector<TReportPoint> points;
   points.reserve(n);

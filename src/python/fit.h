@@ -51,16 +51,17 @@ bool WritesCoefficients(TMethod Method, std::int32_t NumPoints, std::int32_t Num
 // Runs PolyFit or PolynomialCurveFit on X and Y, writing Coefs[0..NumTerms-1]. Raises what
 // the unit raises, and EMathError kNoSpreadMessage where the power-sum fit returns with
 // nothing written. Not for TMethod::Exact.
-TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X, std::span<const Extended> Y,
-                          std::span<Extended> Coefs, std::int32_t NumPoints, std::int32_t NumTerms);
+TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X,
+                          std::span<const Extended> Y, std::span<Extended> Coefs,
+                          std::int32_t NumPoints, std::int32_t NumTerms);
 
 // The statistics of a floating fit as the report computes them: every point's fitted value
 // by EvaluateFit, then FitStatistics with the inverse diagonal of the normal equations.
 // Empty where a sum of squares leaves the extended range; a fault while evaluating the
 // polynomial is raised.
-std::optional<TFitStatistics> FloatStatistics(std::span<const Extended> X, std::span<const Extended> Y,
-                                              std::span<const Extended> Coefs, std::int32_t NumTerms,
-                                              const std::optional<std::vector<Extended>>& InverseDiagonal);
+std::optional<TFitStatistics> FloatStatistics(
+    std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> Coefs,
+    std::int32_t NumTerms, const std::optional<std::vector<Extended>>& InverseDiagonal);
 
 // The exact fit's statistics, each figure its nearest extended real.
 TFitStatistics NearestStatistics(const TExactStatistics& Exact);

@@ -101,7 +101,8 @@ py::object VectorOf(std::span<const Extended> Values) {
 
 std::span<const Extended> ValuesOf(py::handle Array) {
   auto* a = reinterpret_cast<PyArrayObject*>(Array.ptr());
-  return {static_cast<const Extended*>(PyArray_DATA(a)), static_cast<std::size_t>(PyArray_DIM(a, 0))};
+  return {static_cast<const Extended*>(PyArray_DATA(a)),
+          static_cast<std::size_t>(PyArray_DIM(a, 0))};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -543,10 +544,11 @@ polyfit() runs one of three methods: "normal-equations" (PolyFit), "power-sums"
 (PolynomialCurveFit) and "exact" (exact rational arithmetic, each result the nearest
 extended real). Errors of the units raise quillon.Error and its kinds.)";
 
-constexpr const char* kPolyFitDoc = R"(polyfit(x, y, terms, method="normal-equations") -> FitResult
+constexpr const char* kPolyFitDoc = R"(polyfit(x, y, terms, method='normal-equations')
+--
 
-Least-squares polynomial with `terms` coefficients (degree terms - 1) through the points
-(x[i], y[i]).
+Returns a FitResult: the least-squares polynomial with `terms` coefficients (degree
+terms - 1) through the points (x[i], y[i]).
 
 x, y: array-likes of equal length, converted with numpy.asarray(..., dtype=numpy.longdouble);
     a one-dimensional, contiguous, aligned numpy.longdouble array is read where it lies,
@@ -593,6 +595,9 @@ PYBIND11_MODULE(quillon, m) {
   gNumpy.AsArray = py::object(numpy.attr("asarray")).release().ptr();
   gNumpy.Array = py::object(numpy.attr("array")).release().ptr();
 
+  // Each docstring begins with its own signature, which Python's inspect reads.
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = kModuleDoc;
   m.attr("__version__") = QUILLON_VERSION;
   AddErrors(m);
@@ -656,7 +661,7 @@ PYBIND11_MODULE(quillon, m) {
           [](const TFitResult& r) {
             return py::module_::import("numpy.polynomial").attr("Polynomial")(VectorOf(r.Coefs));
           },
-          "polynomial() -> numpy.polynomial.Polynomial with the fitted coefficients "
+          "polynomial($self)\n--\n\nA numpy.polynomial.Polynomial with the fitted coefficients "
           "(numpy.longdouble), evaluated in extended precision.")
       .def("__repr__", &Repr);
 
@@ -664,17 +669,17 @@ PYBIND11_MODULE(quillon, m) {
         py::arg("method") = "normal-equations");
 
   m.def("data_set", &DataSetPy, py::arg("number"),
-        "data_set(number) -> (name, x, y)\n\nThe built-in data set of number 1 to 10 of the "
-        "test bench: its name and its points as numpy.longdouble arrays.");
+        "data_set(number)\n--\n\nReturns (name, x, y): the built-in data set of number 1 to "
+        "10 of the test bench, its name and its points as numpy.longdouble arrays.");
 
   m.def("_cpp_seconds", &UnitSecondsPy, py::arg("x"), py::arg("y"), py::arg("terms"),
         py::arg("method") = "normal-equations", py::arg("repeats") = 1,
-        "_cpp_seconds(x, y, terms, method='normal-equations', repeats=1) -> float\n\nFor "
+        "_cpp_seconds(x, y, terms, method='normal-equations', repeats=1)\n--\n\nFor "
         "benchmarks: seconds per call of the bare C++ unit on x and y (converted as "
         "polyfit converts them), averaged over `repeats` calls, the GIL released.");
 
   m.def("_raise_error", &RaiseErrorPy, py::arg("kind"), py::arg("message") = "",
-        "_raise_error(kind, message='')\n\nFor tests: raises the C++ error kind of that name "
+        "_raise_error(kind, message='')\n--\n\nFor tests: raises the C++ error kind of that name "
         "('EMathError', 'EZeroDivide', ..., 'std::bad_alloc'; message for EQuillonError and "
         "EMathError) through the translation every fit's errors take.");
 }

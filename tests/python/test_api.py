@@ -160,9 +160,9 @@ def test_the_kept_input_is_read_for_the_extras():
     kept = quillon.polyfit(x, y, 3)
     copied = quillon.polyfit(list(x), list(y), 3)
     y[0] += 1
-    assert kept.statistics["residual_sum_of_squares"] != copied.statistics["residual_sum_of_squares"]
-    assert same_bits(copied.statistics["residual_sum_of_squares"],
-                     quillon.polyfit(X1, Y1, 3).statistics["residual_sum_of_squares"])
+    key = "residual_sum_of_squares"
+    assert kept.statistics[key] != copied.statistics[key]
+    assert same_bits(copied.statistics[key], quillon.polyfit(X1, Y1, 3).statistics[key])
 
 
 @pytest.mark.parametrize("terms", [3, numpy.int64(3), numpy.uint8(3)])

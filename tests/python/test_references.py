@@ -32,11 +32,11 @@ def read_filip(path):
         "residual standard deviation": r"residual standard deviation " + number,
         "R-squared": r"R-squared " + number,
         "regression degrees of freedom": r"regression: ([0-9]+) degrees",
-        "regression sum of squares": r"regression: [0-9]+ degrees of freedom, sum of squares " + number,
+        "regression sum of squares": r"regression: [^,]*, sum of squares " + number,
         "regression mean square": r"regression:.*?mean square " + number,
         "F statistic": r"F statistic " + number,
         "residual degrees of freedom": r"residual: ([0-9]+) degrees",
-        "residual sum of squares": r"residual: [0-9]+ degrees of freedom, sum of squares " + number,
+        "residual sum of squares": r"residual: [^,]*, sum of squares " + number,
         "residual mean square": r"residual: .*?mean square " + number,
     }
     for name, pattern in patterns.items():

@@ -30,7 +30,8 @@ def expect_same(ours, reported, what):
     elif isinstance(reported, Real):
         assert isinstance(ours, LONGDOUBLE), what
         assert bits(ours) == bits(LONGDOUBLE(reported.text)), f"{what}: {ours!r} {reported.text}"
-        assert numpy.format_float_scientific(ours, precision=20, unique=False) == reported.text, what
+        text = numpy.format_float_scientific(ours, precision=20, unique=False)
+        assert text == reported.text, what
     else:
         assert type(ours) is int and ours == reported, what
 
