@@ -5,7 +5,8 @@
 set -euo pipefail
 
 app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
-test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales)
+test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales
+      python3-dev python3-numpy python3-pytest pybind11-dev)
 
 fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 

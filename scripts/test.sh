@@ -16,8 +16,9 @@ cmake --build build/release -j"$jobs"
 ctest --test-dir build/release -j"$jobs"
 
 echo "== sanitizer build and tests"
+# The Python module is left out: python itself would need the sanitizers' runtime preloaded.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \
-      -DQUILLON_BUILD_BENCH=OFF >/dev/null
+      -DQUILLON_BUILD_BENCH=OFF -DQUILLON_BUILD_PYTHON=OFF >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ctest --test-dir build/sanitize -j"$jobs"
 
@@ -28,10 +29,21 @@ cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$PWD/bui
 cmake --build build/consumer
 build/consumer/consumer
 
+echo "== the Python module from the installed copy"
+site=$(/usr/bin/python3 src/python/site_dir.py "$PWD/build/stage")
+/usr/bin/python3 -c "
+import sys
+sys.path.insert(0, '$PWD/build/stage/$site')
+import quillon
+assert quillon.__file__.startswith('$PWD/build/stage/'), quillon.__file__
+name, x, y = quillon.data_set(1)
+print('quillon', quillon.__version__, 'from', quillon.__file__, '- set 1:', quillon.polyfit(x, y, 3).coef)"
+
 echo "== benchmarks, one short pass"
 build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_report_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_accuracy >/dev/null
+PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py --quick >/dev/null
 echo "== fuzzing, ${FUZZ_SECONDS:-60} s a target"
 scripts/fuzz.sh
 

@@ -70,9 +70,13 @@ TFitResult RunFit(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTer
 }
 
 TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y) {
+  return EvaluateFit(std::span<const Extended>(Fit.Coefs), NumTerms, x, y);
+}
+
+TFitPoint EvaluateFit(std::span<const Extended> C, std::int32_t NumTerms, Extended x,
+                      Extended y) {
   // Each product and sum is rounded to extended as it is formed. The power is advanced
   // after every term, the last one included, exactly as the loop is written.
-  const std::span<const Extended> C(Fit.Coefs);
   TFitPoint point;
   Extended power = 1;
   for (std::int32_t j = 0; j < NumTerms; ++j) {

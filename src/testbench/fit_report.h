@@ -75,6 +75,10 @@ struct TFitPoint {
 };
 TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y);
 
+// The same for coefficients of any number: Coefs[0..NumTerms-1], each index checked.
+TFitPoint EvaluateFit(std::span<const Extended> Coefs, std::int32_t NumTerms, Extended x,
+                      Extended y);
+
 // How right a fit is: the exact least-squares solution of the data as written (from their
 // decimals where the data have them, else from the binary values) and the number of
 // correct significant digits of the fit's values against it (CorrectDigits: at most 19,

@@ -1,0 +1,119 @@
+"""What quillon.polyfit costs over the bare C++ call, and against numpy.polyfit.
+
+In one process: quillon.polyfit timed with timeit, the same unit called from C++ in a loop
+(quillon._cpp_seconds, which converts nothing and allocates its coefficient array once),
+and numpy.polyfit on the same data in double. Every figure is the best of several repeats
+of the mean over many calls, in microseconds per call. The overhead is the difference of
+the first two: argument checks, the result object, the coefficient array.
+
+Cases: the test bench's set 1 (9 points) with 3 terms, and 10^6 points with 3 terms. At
+10^6 points a call takes milliseconds, so the overhead there is below what a noisy
+machine can resolve; that the input is not copied is shown directly (the result's x is
+the caller's array).
+
+Usage: PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py [--quick]
+"""
+import argparse
+import threading
+import time
+import timeit
+
+import numpy
+
+import quillon
+
+METHODS = ("normal-equations", "power-sums")
+
+
+def best_per_call(function, number, repeat):
+    return min(timeit.repeat(function, number=number, repeat=repeat)) / number
+
+
+def best_cpp(x, y, terms, method, number, repeat):
+    return min(quillon._cpp_seconds(x, y, terms, method, number) for _ in range(repeat))
+
+
+def microseconds(seconds):
+    return f"{seconds * 1e6:12.3f}"
+
+
+def compare(label, x, y, terms, number, repeat, methods):
+    print(f"\n{label}: {len(x)} points, {terms} terms (µs per call)")
+    print(f"{'method':<18}{'polyfit':>12}{'C++ call':>12}{'overhead':>12}"
+          f"{'from list':>12}{'statistics':>12}")
+    xd, yd = x.astype(numpy.float64), y.astype(numpy.float64)
+    for method in methods:
+        fit = quillon.polyfit(x, y, terms, method)
+        assert fit.x is x and fit.y is y, "a contiguous longdouble input was copied"
+        ours = best_per_call(lambda: quillon.polyfit(x, y, terms, method), number, repeat)
+        bare = best_cpp(x, y, terms, method, number, repeat)
+        listed = "" if len(x) > 1000 else microseconds(best_per_call(
+            lambda: quillon.polyfit(list(x), list(y), terms, method), number, repeat))
+        extras = best_per_call(
+            lambda: quillon.polyfit(x, y, terms, method).statistics, max(1, number // 10), repeat)
+        print(f"{method:<18}{microseconds(ours)}{microseconds(bare)}"
+              f"{microseconds(ours - bare)}{listed:>12}{microseconds(extras)}")
+    theirs = best_per_call(lambda: numpy.polyfit(xd, yd, terms - 1), number, repeat)
+    print(f"{'numpy.polyfit':<18}{microseconds(theirs)}   (float64 inputs, degree {terms - 1})")
+
+
+def threads(x, y, terms):
+    """Python keeps running while a fit runs in another thread, the GIL being released
+    during the unit: the main thread's loop iterations during five fits, against the same
+    loop alone for as long. Then two fits one after the other against the same two in two
+    threads, which take less wall time only where two cores are free."""
+    def fits(count):
+        for _ in range(count):
+            quillon.polyfit(x, y, terms, "power-sums")
+
+    worker = threading.Thread(target=fits, args=(5,))
+    start = time.perf_counter()
+    worker.start()
+    during = 0
+    while worker.is_alive():
+        during += 1
+    elapsed = time.perf_counter() - start
+    # The same loop beside a thread that only sleeps for as long.
+    sleeper = threading.Thread(target=time.sleep, args=(elapsed,))
+    sleeper.start()
+    alone = 0
+    while sleeper.is_alive():
+        alone += 1
+    print(f"\nwhile a thread makes five power-sum fits of {len(x)} points "
+          f"({elapsed * 1e3:.0f} ms), the main thread's loop runs {during} times "
+          f"({100 * during / alone:.0f}% of alone)")
+
+    start = time.perf_counter()
+    fits(2)
+    sequential = time.perf_counter() - start
+    workers = [threading.Thread(target=fits, args=(1,)) for _ in range(2)]
+    start = time.perf_counter()
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    parallel = time.perf_counter() - start
+    print(f"two such fits: {sequential * 1e3:.1f} ms one after the other, "
+          f"{parallel * 1e3:.1f} ms in two threads")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quick", action="store_true", help="one short pass (for the test script)")
+    quick = parser.parse_args().quick
+
+    name, x, y = quillon.data_set(1)
+    compare(f"set 1, {name}", x, y, 3, 200 if quick else 20000, 2 if quick else 7,
+            METHODS + ("exact",))
+
+    n = 10**4 if quick else 10**6
+    big_x = numpy.linspace(-1, 1, n, dtype=numpy.longdouble)
+    noise = numpy.random.default_rng(1).normal(0, 1e-3, n).astype(numpy.longdouble)
+    big_y = 0.5 - 2 * big_x + 3 * big_x**2 + noise
+    compare("a parabola with noise on [-1, 1]", big_x, big_y, 3, 1 if quick else 5,
+            2 if quick else 5, METHODS)
+    threads(big_x, big_y, 3)
+
+
+if __name__ == "__main__":
+    main()

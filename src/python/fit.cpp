@@ -1,0 +1,147 @@
+#include "python/fit.h"
+
+#include "testbench/data_file.h"
+#include "testbench/fit_report.h"
+
+#include <quillon/Checked.h>
+#include <quillon/CurveFit.h>
+#include <quillon/CurveFitIvra.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace quillon::python {
+
+std::optional<TMethod> MethodNamed(std::string_view Name) {
+  if (Name == "normal-equations") return TMethod::NormalEquations;
+  if (Name == "power-sums") return TMethod::PowerSums;
+  if (Name == "exact") return TMethod::Exact;
+  return std::nullopt;
+}
+
+std::string_view NameOf(TMethod Method) {
+  switch (Method) {
+    case TMethod::NormalEquations: return "normal-equations";
+    case TMethod::PowerSums: return "power-sums";
+    case TMethod::Exact: return "exact";
+  }
+  return {};
+}
+
+bool WritesCoefficients(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms) {
+  switch (Method) {
+    // PolyFit refuses fewer than two points first; with two or more it may solve a system
+    // of more terms than points, whose rounding hides its singularity.
+    case TMethod::NormalEquations: return NumTerms >= 1 && NumPoints >= 2;
+    // PolynomialCurveFit refuses fewer than two terms or points, and more terms than points.
+    case TMethod::PowerSums: return NumTerms >= 2 && NumPoints >= NumTerms;
+    case TMethod::Exact: return false;  // its coefficients are returned, not written
+  }
+  return false;
+}
+
+TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X,
+                          std::span<const Extended> Y, std::span<Extended> Coefs,
+                          std::int32_t NumPoints, std::int32_t NumTerms) {
+  TFloatOutputs out;
+  if (Method == TMethod::NormalEquations) {
+    PolyFit(X, Y, Coefs, out.CorrCoef, NumPoints, NumTerms);
+  } else if (Method == TMethod::PowerSums) {
+    // The determination is written on every way out but one: x without spread, where the
+    // fit returns at once. A NaN left in it tells that way apart.
+    Extended determination = std::numeric_limits<Extended>::quiet_NaN();
+    PolynomialCurveFit(X, Y, Coefs, determination, out.CorrCoef, NumPoints, NumTerms);
+    if (determination != determination) throw EMathError(std::string(kNoSpreadMessage));
+    out.RSquared = determination;
+  }
+  return out;
+}
+
+std::optional<TFitStatistics> FloatStatistics(
+    std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> Coefs,
+    std::int32_t NumTerms, const std::optional<std::vector<Extended>>& InverseDiagonal) {
+  const std::size_t n = std::min(X.size(), Y.size());
+  std::vector<TReportPoint> points;
+  points.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TFitPoint p = EvaluateFit(Coefs, NumTerms, X[i], Y[i]);
+    points.push_back({X[i], Y[i], p.Ycalc, p.Residual});
+  }
+  try {
+    return FitStatistics(points, NumTerms, InverseDiagonal);
+  } catch (const EMathError&) {
+    return std::nullopt;  // a sum of squares beyond the extended range, as in the report
+  }
+}
+
+std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value) {
+  if (!Value) return std::nullopt;
+  return Value->Nearest;
+}
+
+TFitStatistics NearestStatistics(const TExactStatistics& Exact) {
+  TFitStatistics s;
+  s.CoefficientStandardDeviations.reserve(Exact.CoefficientStandardDeviations.size());
+  for (const auto& sd : Exact.CoefficientStandardDeviations)
+    s.CoefficientStandardDeviations.push_back(NearestOf(sd));
+  s.ResidualStandardDeviation = NearestOf(Exact.ResidualStandardDeviation);
+  s.RSquared = NearestOf(Exact.RSquared);
+  s.AdjustedRSquared = NearestOf(Exact.AdjustedRSquared);
+  s.RegressionDegreesOfFreedom = Exact.RegressionDegreesOfFreedom;
+  s.ResidualDegreesOfFreedom = Exact.ResidualDegreesOfFreedom;
+  s.RegressionSumOfSquares = Exact.RegressionSumOfSquares.Nearest;
+  s.ResidualSumOfSquares = Exact.ResidualSumOfSquares.Nearest;
+  s.RegressionMeanSquare = NearestOf(Exact.RegressionMeanSquare);
+  s.ResidualMeanSquare = NearestOf(Exact.ResidualMeanSquare);
+  s.FStatistic = NearestOf(Exact.FStatistic);
+  return s;
+}
+
+std::string ExactDecimal(Extended Value) {
+  // A finite extended real is m/2^k with the fraction in lowest terms, and m/2^k is
+  // m·5^k/10^k: at most 16445 for k, within what ExactPolyFit reads.
+  const mpq_class exact = ExactRational(Value);
+  const mpz_class& den = exact.get_den();
+  const auto k = static_cast<unsigned long>(mpz_sizeinbase(den.get_mpz_t(), 2) - 1);
+  if (k == 0) return exact.get_num().get_str();
+  mpz_class digits;
+  mpz_ui_pow_ui(digits.get_mpz_t(), 5, k);
+  digits *= exact.get_num();
+  return digits.get_str() + "e-" + std::to_string(k);
+}
+
+std::vector<Extended> NearestOfTexts(std::span<const std::string> Texts) {
+  std::vector<Extended> values;
+  values.reserve(Texts.size());
+  for (const std::string& text : Texts) {
+    Extended value = 0;
+    if (!ParseDecimal(text, value)) {
+      // Only a value beyond the extended range is left to fail here.
+      value = (!text.empty() && text[0] == '-') ? -std::numeric_limits<Extended>::infinity()
+                                                : std::numeric_limits<Extended>::infinity();
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+double UnitSeconds(TMethod Method, std::span<const Extended> X, std::span<const Extended> Y,
+                   std::int32_t NumPoints, std::int32_t NumTerms, std::int64_t Repeats) {
+  std::vector<Extended> coefs(static_cast<std::size_t>(std::max(NumTerms, 0)));
+  Extended sink = 0;  // keeps every call's result alive
+  const auto start = std::chrono::steady_clock::now();
+  for (std::int64_t r = 0; r < Repeats; ++r) {
+    if (Method == TMethod::Exact) {
+      sink += ExactPolyFit(X, Y, NumPoints, NumTerms).Coefs.front().Nearest;
+    } else {
+      sink += RunFloatFit(Method, X, Y, coefs, NumPoints, NumTerms).CorrCoef;
+    }
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  volatile Extended kept = sink;
+  (void)kept;
+  return elapsed.count() / static_cast<double>(std::max<std::int64_t>(Repeats, 1));
+}
+
+}  // namespace quillon::python

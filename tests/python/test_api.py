@@ -1,0 +1,304 @@
+"""quillon.polyfit's interface: what it takes, what it returns, and what it does not copy."""
+import concurrent.futures
+
+import numpy
+import pytest
+from numpy.polynomial import Polynomial
+
+import quillon
+from conftest import LONGDOUBLE, bits, environment, longdoubles, same_bits
+
+METHODS = ["normal-equations", "power-sums", "exact"]
+
+STATISTICS_KEYS = [
+    "coefficient_standard_deviations", "residual_standard_deviation", "r_squared",
+    "adjusted_r_squared", "regression_degrees_of_freedom", "residual_degrees_of_freedom",
+    "regression_sum_of_squares", "residual_sum_of_squares", "regression_mean_square",
+    "residual_mean_square", "f_statistic",
+]
+
+# The first built-in set, Morvel Data: 9 points.
+NAME, X1, Y1 = quillon.data_set(1)
+
+
+def test_version_is_the_projects():
+    assert quillon.__version__ == environment("QUILLON_VERSION")
+
+
+@pytest.mark.parametrize("method", METHODS)
+def test_an_exact_polynomial_is_recovered(method):
+    # y = 3 - 2x + x^2/4 at x = -4..4: integers and quarters, exact in every method's sums.
+    x = longdoubles(range(-4, 5))
+    y = 3 - 2 * x + x * x / 4
+    fit = quillon.polyfit(x, y, 3, method=method)
+    # The floating methods round while they eliminate; a few units in the last place of
+    # the largest coefficient, 3, is all the error 9 points and 3 terms leave.
+    tolerance = 0 if method == "exact" else 16 * numpy.finfo(LONGDOUBLE).eps * 3
+    numpy.testing.assert_allclose(fit.coef, longdoubles([3, -2, 0.25]), rtol=0, atol=tolerance)
+    assert fit.coef.dtype == LONGDOUBLE and fit.coef.shape == (3,)
+    assert fit.method == method and fit.terms == 3
+
+
+def test_numpy_polyfit_agrees_on_a_well_conditioned_fit():
+    # 41 points on [-1, 1], degree 4: the Vandermonde matrix is well conditioned, so
+    # numpy's double result is good to about 1e-15 of the largest coefficient.
+    x = numpy.linspace(-1, 1, 41)
+    y = numpy.cos(3 * x) + 0.5 * x
+    expected = numpy.polyfit(x, y, 4)[::-1]  # numpy: highest power first
+    for method in METHODS:
+        fit = quillon.polyfit(x, y, 5, method)
+        numpy.testing.assert_allclose(fit.coef.astype(float), expected, rtol=0, atol=1e-12)
+
+
+def test_result_figures_have_numpys_types():
+    fit = quillon.polyfit(X1, Y1, 3)
+    assert isinstance(fit.correlation, LONGDOUBLE)
+    assert isinstance(fit.condition_number, LONGDOUBLE)
+    assert isinstance(fit.expected_digits, LONGDOUBLE)
+    statistics = fit.statistics
+    assert list(statistics) == STATISTICS_KEYS
+    sds = statistics["coefficient_standard_deviations"]
+    assert isinstance(sds, list) and len(sds) == 3
+    assert all(isinstance(sd, LONGDOUBLE) for sd in sds)
+    assert statistics["regression_degrees_of_freedom"] == 2
+    assert statistics["residual_degrees_of_freedom"] == 6
+    assert all(type(statistics[k]) is int for k in STATISTICS_KEYS if k.endswith("freedom"))
+    assert all(isinstance(statistics[k], LONGDOUBLE) for k in STATISTICS_KEYS
+               if k not in ("coefficient_standard_deviations", "regression_degrees_of_freedom",
+                            "residual_degrees_of_freedom"))
+
+
+@pytest.mark.parametrize("method, has_r_squared", [
+    ("normal-equations", False), ("power-sums", True), ("exact", True)])
+def test_r_squared_is_given_only_by_the_methods_that_give_one(method, has_r_squared):
+    fit = quillon.polyfit(X1, Y1, 3, method)
+    assert (fit.r_squared is not None) == has_r_squared
+    if has_r_squared:
+        # The determination is the square of the correlation for more than two terms.
+        assert abs(fit.r_squared - fit.correlation**2) < 1e-17
+
+
+def test_statistics_are_a_new_mapping_each_time():
+    fit = quillon.polyfit(X1, Y1, 3)
+    first = fit.statistics
+    first["r_squared"] = None
+    first["coefficient_standard_deviations"].clear()
+    again = fit.statistics
+    assert again["r_squared"] is not None and len(again["coefficient_standard_deviations"]) == 3
+
+
+def test_undefined_figures_are_none():
+    # As many points as terms: no residual degrees of freedom, so no mean square, no
+    # standard deviations, no F; y without spread: no R².
+    fit = quillon.polyfit(longdoubles([1, 2, 3]), longdoubles([5, 5, 5]), 3, "exact")
+    s = fit.statistics
+    assert s["residual_degrees_of_freedom"] == 0
+    for key in ("residual_standard_deviation", "adjusted_r_squared", "residual_mean_square",
+                "f_statistic", "r_squared"):
+        assert s[key] is None, key
+    assert s["coefficient_standard_deviations"] == [None, None, None]
+    assert fit.correlation is None and fit.r_squared is None
+
+
+def test_polynomial_carries_the_coefficients_in_extended_precision():
+    fit = quillon.polyfit(X1, Y1, 4)
+    p = fit.polynomial()
+    assert isinstance(p, Polynomial)
+    assert p.coef.dtype == LONGDOUBLE
+    assert [bits(c) for c in p.coef] == [bits(c) for c in fit.coef]
+    # Evaluated in extended precision: the residuals agree with the statistics' sum.
+    residuals = p(fit.x) - fit.y
+    assert abs(numpy.sum(residuals**2) / fit.statistics["residual_sum_of_squares"] - 1) < 1e-15
+
+
+def test_the_coefficients_the_extras_read_are_the_fits_own():
+    fit = quillon.polyfit(X1, Y1, 3)
+    before = fit.polynomial().coef.copy()
+    fit.coef[:] = 0
+    assert [bits(c) for c in fit.polynomial().coef] == [bits(c) for c in before]
+
+
+@pytest.mark.parametrize("method", METHODS)
+def test_a_contiguous_longdouble_array_is_not_copied(method):
+    x = X1.copy()
+    y = Y1.copy()
+    fit = quillon.polyfit(x, y, 3, method)
+    assert fit.x is x and fit.y is y
+
+
+# Inputs holding the values of set 1 that need a conversion; each gives the very same fit.
+CONVERTED = {
+    "list of floats": lambda v: [float(a) for a in v],
+    "tuple of longdoubles": lambda v: tuple(v),
+    "float64 array": lambda v: v.astype(numpy.float64),
+    "strided view": lambda v: numpy.repeat(v, 2)[::2],
+    "big-endian longdouble": lambda v: v.astype(v.dtype.newbyteorder(">")),
+    "unaligned longdouble": lambda v: numpy.frombuffer(
+        b"\0" + v.tobytes(), dtype=LONGDOUBLE, offset=1),
+    "reversed view": lambda v: v[::-1].copy()[::-1],
+}
+
+
+@pytest.mark.parametrize("kind", CONVERTED)
+def test_other_inputs_are_converted_to_the_same_fit(kind):
+    # The set's x are integers and its y have two decimals that float64 does not hold
+    # exactly, so y goes through float64 only where the values already are float64.
+    convert = CONVERTED[kind]
+    y = Y1.astype(numpy.float64).astype(LONGDOUBLE)
+    expected = quillon.polyfit(X1, y, 3)
+    x_in, y_in = convert(X1), convert(y)
+    fit = quillon.polyfit(x_in, y_in, 3)
+    assert fit.x is not x_in and fit.x.dtype == LONGDOUBLE and fit.x.flags.c_contiguous
+    assert fit.x.flags.aligned
+    assert [bits(c) for c in fit.coef] == [bits(c) for c in expected.coef]
+
+
+def test_the_kept_input_is_read_for_the_extras():
+    # No copy is made, so figures first asked for after the data changed describe the
+    # changed data; a converted input is the module's own copy and keeps the old data.
+    x, y = X1.copy(), Y1.copy()
+    kept = quillon.polyfit(x, y, 3)
+    copied = quillon.polyfit(list(x), list(y), 3)
+    y[0] += 1
+    key = "residual_sum_of_squares"
+    assert kept.statistics[key] != copied.statistics[key]
+    assert same_bits(copied.statistics[key], quillon.polyfit(X1, Y1, 3).statistics[key])
+
+
+@pytest.mark.parametrize("terms", [3, numpy.int64(3), numpy.uint8(3)])
+def test_terms_takes_any_integer(terms):
+    assert quillon.polyfit(X1, Y1, terms).terms == 3
+
+
+@pytest.mark.parametrize("terms, error, message", [
+    (0, ValueError, "terms must be positive, not 0"),
+    (-2, ValueError, "terms must be positive, not -2"),
+    (-(2**70), ValueError, f"terms must be positive, not {-(2**70)}"),
+    (3.0, TypeError, "terms must be an integer, not float"),
+    ("3", TypeError, "terms must be an integer, not str"),
+    (None, TypeError, "terms must be an integer, not NoneType"),
+])
+def test_terms_that_is_not_a_positive_integer_is_refused(terms, error, message):
+    with pytest.raises(error) as raised:
+        quillon.polyfit(X1, Y1, terms)
+    assert type(raised.value) is error and str(raised.value) == message
+
+
+@pytest.mark.parametrize("method, error, message", [
+    ("gauss", ValueError,
+     "method must be 'normal-equations', 'power-sums' or 'exact', not 'gauss'"),
+    ("Exact", ValueError,
+     "method must be 'normal-equations', 'power-sums' or 'exact', not 'Exact'"),
+    (1, TypeError, "method must be a str, not int"),
+])
+def test_an_unknown_method_is_refused(method, error, message):
+    with pytest.raises(error) as raised:
+        quillon.polyfit(X1, Y1, 3, method)
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("x, y, error, message", [
+    ([1, 2, 3], [1, 2], TypeError, "x and y must have the same length, not 3 and 2"),
+    ([[1, 2], [3, 4]], [1, 2], TypeError, "x must be one-dimensional, not 2-dimensional"),
+    ([1, 2], 5, TypeError, "y must be one-dimensional, not 0-dimensional"),
+    # numpy's own conversion errors pass unchanged.
+    ([1j, 2], [1, 2], TypeError, None),
+    ([{}, 2], [1, 2], TypeError, None),
+])
+@pytest.mark.parametrize("method", METHODS)
+def test_inputs_numpy_cannot_take_are_refused_as_numpy_refuses_them(x, y, error, message, method):
+    with pytest.raises(error) as raised:
+        quillon.polyfit(x, y, 2, method)
+    if message is not None:
+        assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("method, error, message", [
+    ("normal-equations", ValueError, "invalid literal for long double: two"),
+    ("power-sums", ValueError, "invalid literal for long double: two"),
+    ("exact", quillon.MathError, "ExactPolyFit: X[1] is not a decimal number"),
+])
+def test_texts_are_numpys_to_convert_but_the_exact_units_to_read(method, error, message):
+    with pytest.raises(error) as raised:
+        quillon.polyfit(["1", "two"], [1, 2], 2, method)
+    assert type(raised.value) is error and str(raised.value) == message
+
+
+def test_exact_takes_decimal_texts_exactly():
+    # The mean of y is the one coefficient: one tenth from the texts, the double nearest
+    # to one tenth from the Python floats, each at its exact value, then rounded once.
+    assert same_bits(quillon.polyfit(["1", "2"], ["0.1", "0.1"], 1, "exact").coef[0],
+                     LONGDOUBLE("0.1"))
+    assert same_bits(quillon.polyfit(["1", "2"], [0.1, 0.1], 1, "exact").coef[0],
+                     LONGDOUBLE(0.1))
+    # A numpy array of texts and a tuple of texts: y = x + 1/2 exactly.
+    fit = quillon.polyfit(numpy.array(["0.5", "1.5", "2.5"]), ("1", "2", "3.000"), 2, "exact")
+    assert [bits(c) for c in fit.coef] == [bits(0.5), bits(1)]
+    assert list(fit.x) == [0.5, 1.5, 2.5] and fit.x.dtype == LONGDOUBLE
+    # An int beside texts is taken in full: 2^70 + 1 has no extended real, and rounded to
+    # one the mean would be 0.
+    assert quillon.polyfit(["1", "2"], [2**70 + 1, -(2**70)], 1, "exact").coef[0] == 0.5
+
+
+@pytest.mark.parametrize("value", [
+    numpy.nextafter(LONGDOUBLE(0), LONGDOUBLE(1)),  # the smallest subnormal
+    numpy.finfo(LONGDOUBLE).max,
+    -numpy.finfo(LONGDOUBLE).tiny,
+    LONGDOUBLE(1) / 3,
+])
+def test_exact_takes_numbers_beside_texts_at_their_exact_value(value):
+    fit = quillon.polyfit(["1", "2", "3"], [value, value, value], 1, "exact")
+    assert same_bits(fit.coef[0], value)
+    assert same_bits(fit.y[0], value)
+
+
+@pytest.mark.parametrize("number", range(1, 11))
+def test_data_sets_are_the_test_benchs(number):
+    name, x, y = quillon.data_set(number)
+    assert isinstance(name, str) and name
+    assert x.dtype == LONGDOUBLE and y.dtype == LONGDOUBLE and x.shape == y.shape
+    assert len(x) in (4, 9, 82)
+
+
+@pytest.mark.parametrize("number, error, message", [
+    (0, ValueError, "the data set number must be 1 to 10, not 0"),
+    (11, ValueError, "the data set number must be 1 to 10, not 11"),
+    (2**80, ValueError, f"the data set number must be 1 to 10, not {2**80}"),
+    (1.0, TypeError, "the data set number must be an integer, not float"),
+])
+def test_data_set_numbers_outside_one_to_ten_are_refused(number, error, message):
+    with pytest.raises(error) as raised:
+        quillon.data_set(number)
+    assert str(raised.value) == message
+
+
+def test_fits_in_threads_give_the_same_bits():
+    # The fits and the extras run with the GIL released; results in threads are the ones
+    # one after another, the statistics asked for from several threads at once included.
+    _, x, y = quillon.data_set(10)
+    x = numpy.tile(x, 500)
+    y = numpy.tile(y, 500)
+    expected = {m: quillon.polyfit(x, y, 6, m) for m in METHODS[:2]}
+    shared = quillon.polyfit(x, y, 6)
+
+    def work(i):
+        method = METHODS[i % 2]
+        fit = quillon.polyfit(x, y, 6, method)
+        return (method, [bits(c) for c in fit.coef], bits(shared.statistics["f_statistic"]),
+                bits(shared.condition_number))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        outcomes = list(pool.map(work, range(16)))
+    for method, coef, f, condition in outcomes:
+        assert coef == [bits(c) for c in expected[method].coef]
+        assert f == bits(expected["normal-equations"].statistics["f_statistic"])
+        assert condition == bits(expected["normal-equations"].condition_number)
+
+
+def test_everything_has_a_docstring():
+    public = [quillon, quillon.polyfit, quillon.data_set, quillon.FitResult]
+    public += [getattr(quillon.FitResult, name) for name in dir(quillon.FitResult)
+               if not name.startswith("_")]
+    public += [getattr(quillon, name) for name in dir(quillon) if name.endswith("Error")]
+    for item in public:
+        assert item.__doc__ and len(item.__doc__) > 20, item

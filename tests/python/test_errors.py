@@ -1,0 +1,169 @@
+"""The units' error kinds as Python exceptions: each from inputs that make a unit raise it,
+with its exact message, in a hierarchy that mirrors the C++ kinds."""
+import builtins
+
+import numpy
+import pytest
+
+import quillon
+from conftest import LONGDOUBLE, longdoubles
+
+HUGE = LONGDOUBLE("1e3000")  # its square is beyond the extended range
+BEYOND_32_BITS = 2**31
+
+# (name, call, kind, message): each kind raised by the unit, or the module, that owns it.
+CASES = [
+    ("polyfit refuses one point",
+     lambda: quillon.polyfit([1], [2], 1),
+     quillon.MathError, "PolyFit called with less than two points"),
+    ("polyfit of equal x is singular",
+     lambda: quillon.polyfit([3, 3, 3], [1, 2, 3], 2),
+     quillon.MathError, "Error in GaussJordan: matrix is singular"),
+    ("power sums refuse one term",
+     lambda: quillon.polyfit([1, 2, 3], [1, 2, 3], 1, "power-sums"),
+     quillon.MathError, "PolynomialCurveFit called with fewer than two terms."),
+    ("power sums refuse one point",
+     lambda: quillon.polyfit([1], [1], 2, "power-sums"),
+     quillon.MathError, "PolynomialCurveFit called with fewer than two data points."),
+    ("power sums refuse more terms than points",
+     lambda: quillon.polyfit([1, 2, 3], [1, 2, 3], 4, "power-sums"),
+     quillon.MathError, "PolynomialCurveFit called with terms greater than data points."),
+    ("power sums of x without spread write nothing",
+     lambda: quillon.polyfit([2, 2, 2], [1, 2, 3], 2, "power-sums"),
+     quillon.MathError, "PolynomialCurveFit returned no coefficients: the x values have no spread"),
+    ("exact refuses no point",
+     lambda: quillon.polyfit([], [], 1, "exact"),
+     quillon.MathError, "ExactPolyFit called with less than one point"),
+    ("exact refuses fewer points than terms",
+     lambda: quillon.polyfit([1, 2], [1, 2], 3, "exact"),
+     quillon.MathError, "ExactPolyFit called with fewer points than terms"),
+    ("exact of too few distinct x is singular",
+     lambda: quillon.polyfit([1, 1, 2], [1, 2, 3], 3, "exact"),
+     quillon.MathError,
+     "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)"),
+    ("exact names a text that is no decimal",
+     lambda: quillon.polyfit(["1", "2"], ["3", "4e"], 1, "exact"),
+     quillon.MathError, "ExactPolyFit: Y[1] is not a decimal number"),
+    ("exact names an exponent out of range",
+     lambda: quillon.polyfit(["1", "1e30000"], ["3", "4"], 1, "exact"),
+     quillon.MathError, "ExactPolyFit: X[1] has an exponent out of range"),
+    # The elimination meets a zero pivot under a non-zero entry.
+    ("power sums divide by a zero pivot",
+     lambda: quillon.polyfit([-2, -2, 1], [0, 1, 2], 3, "power-sums"),
+     quillon.ZeroDivideError, "Floating point division by zero"),
+    ("polyfit divides by a zero pivot",
+     lambda: quillon.polyfit([-2, -2, -2, 1, 1], [0, 1, 2, 3, 4], 5),
+     quillon.ZeroDivideError, "Floating point division by zero"),
+    ("power sums meet 0/0",
+     lambda: quillon.polyfit([-2, -2, 0], [0, 1, 2], 3, "power-sums"),
+     quillon.InvalidOpError, "Invalid floating point operation"),
+    ("polyfit of a NaN",
+     lambda: quillon.polyfit([1, numpy.nan, 3], [1, 2, 3], 2),
+     quillon.InvalidOpError, "Invalid floating point operation"),
+    ("exact of an infinity",
+     lambda: quillon.polyfit([1, 2, 3], [1, numpy.inf, 3], 2, "exact"),
+     quillon.InvalidOpError, "Invalid floating point operation"),
+    ("exact of an infinity beside texts",
+     lambda: quillon.polyfit(["1", "2"], [1, -numpy.inf], 1, "exact"),
+     quillon.InvalidOpError, "Invalid floating point operation"),
+    ("polyfit of a square beyond the range",
+     lambda: quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], 2),
+     quillon.FloatOverflowError, "Floating point overflow"),
+    ("power sums of a square beyond the range",
+     lambda: quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], 2, "power-sums"),
+     quillon.FloatOverflowError, "Floating point overflow"),
+    ("exact result beyond the range",
+     lambda: quillon.polyfit(["0", "1e-4000"], ["0", "1e2000"], 2, "exact"),
+     quillon.FloatOverflowError, "Floating point overflow"),
+    ("terms beyond 32 bits",
+     lambda: quillon.polyfit([1, 2], [1, 2], BEYOND_32_BITS),
+     quillon.IntOverflowError, "Integer overflow"),
+    # A broadcast array of 2^31 points takes no memory; it is refused before conversion.
+    ("points beyond 32 bits",
+     lambda: quillon.polyfit(numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)),
+                             numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)), 2),
+     quillon.IntOverflowError, "Integer overflow"),
+    ("exact texts beyond 32 bits",
+     lambda: quillon.polyfit(["1"], numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)), 1,
+                             "exact"),
+     quillon.IntOverflowError, "Integer overflow"),
+    # The normal matrix of 2^31 - 1 terms is beyond any machine's memory.
+    ("polyfit of the largest number of terms",
+     lambda: quillon.polyfit([1, 2], [1, 2], BEYOND_32_BITS - 1),
+     quillon.OutOfMemoryError, "Out of memory"),
+]
+
+
+@pytest.mark.parametrize("call, kind, message", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
+def test_each_error_has_its_kind_and_the_units_message(call, kind, message):
+    with pytest.raises(quillon.Error) as raised:
+        call()
+    assert type(raised.value) is kind
+    assert str(raised.value) == message
+
+
+# Every C++ kind, raised as it is, through the translation the fits' errors take: the kinds
+# no input of polyfit reaches (a range check, an error of the engine) included.
+KINDS = [
+    ("EQuillonError", "a data file error", quillon.Error, "a data file error"),
+    ("EMathError", "PolyFit called with less than one term", quillon.MathError,
+     "PolyFit called with less than one term"),
+    ("EZeroDivide", "", quillon.ZeroDivideError, "Floating point division by zero"),
+    ("EInvalidOp", "", quillon.InvalidOpError, "Invalid floating point operation"),
+    ("EOverflow", "", quillon.FloatOverflowError, "Floating point overflow"),
+    ("ERangeError", "", quillon.RangeError, "Range check error"),
+    ("EIntOverflow", "", quillon.IntOverflowError, "Integer overflow"),
+    ("EOutOfMemory", "", quillon.OutOfMemoryError, "Out of memory"),
+    ("std::bad_alloc", "", quillon.OutOfMemoryError, "Out of memory"),
+]
+
+
+@pytest.mark.parametrize("cpp, text, kind, message", KINDS, ids=[k[0] for k in KINDS])
+def test_every_cpp_kind_becomes_its_python_kind(cpp, text, kind, message):
+    with pytest.raises(quillon.Error) as raised:
+        quillon._raise_error(cpp, text)
+    assert type(raised.value) is kind
+    assert str(raised.value) == message
+
+
+HIERARCHY = {
+    "Error": (Exception,),
+    "MathError": (quillon.Error, ArithmeticError),
+    "ZeroDivideError": (quillon.MathError,),
+    "InvalidOpError": (quillon.MathError,),
+    "FloatOverflowError": (quillon.MathError,),
+    "RangeError": (quillon.Error,),
+    "IntOverflowError": (quillon.Error,),
+    "OutOfMemoryError": (quillon.Error,),
+}
+
+
+@pytest.mark.parametrize("name, bases", HIERARCHY.items(), ids=list(HIERARCHY))
+def test_the_hierarchy_mirrors_the_cpp_kinds(name, bases):
+    kind = getattr(quillon, name)
+    assert kind.__bases__ == bases
+    assert kind.__module__ == "quillon" and kind.__name__ == name
+    assert not hasattr(builtins, name)  # shadows no built-in exception
+
+
+def test_the_kinds_are_all_the_module_has():
+    names = {n for n in dir(quillon) if isinstance(getattr(quillon, n), type)
+             and issubclass(getattr(quillon, n), BaseException)}
+    assert names == set(HIERARCHY)
+
+
+def test_math_errors_are_caught_as_arithmetic_errors():
+    with pytest.raises(ArithmeticError):
+        quillon.polyfit([1, numpy.nan, 3], [1, 2, 3], 2)
+    # but not as Python's own division error
+    with pytest.raises(quillon.ZeroDivideError) as raised:
+        quillon.polyfit([-2, -2, 1], [0, 1, 2], 3, "power-sums")
+    assert not isinstance(raised.value, ZeroDivisionError)
+
+
+def test_a_failed_fit_leaves_the_module_usable():
+    for _, call, _, _ in CASES:
+        with pytest.raises(quillon.Error):
+            call()
+    fit = quillon.polyfit([0, 1, 2], [1, 3, 5], 2, "exact")
+    assert list(fit.coef) == [1, 2]
