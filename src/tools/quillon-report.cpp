@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,13 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     return UsageError(std::string(e.what()) + " (see --help)");
+  }
+
+  // The data file is only ever read: a picture may not take its place.
+  if (!input.empty() && !plot.empty()) {
+    std::error_code ec;
+    if (input == plot || std::filesystem::equivalent(input, plot, ec))
+      return UsageError("the plot would overwrite the data file '" + input + "'");
   }
 
   // The data: a built-in set, or a file's. A file that cannot be read is a usage error.

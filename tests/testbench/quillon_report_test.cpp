@@ -403,6 +403,16 @@ TEST(QuillonReportPlot, WritesSvgAndPngPictures) {
 
   const TRun wrong = RunReport({"--plot", folder + "/picture.gif"});
   EXPECT_EQ(wrong.status, 2);
+  // A data file named like a picture is never overwritten by one.
+  const std::string data = folder + "/quillon-data.svg";
+  std::FILE* d = std::fopen(data.c_str(), "w");
+  std::fputs("1,2\n2,3\n3,5\n", d);
+  std::fclose(d);
+  const TRun over = RunReport({"--input", data, "--plot", data});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.out, "");
+  d = std::fopen(data.c_str(), "rb");
+  EXPECT_EQ(ReadAll(d), "1,2\n2,3\n3,5\n");
   const TRun unwritable = RunReport({"--plot", folder + "/no/such/folder/p.svg"});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_EQ(unwritable.out, Joined(ReportLines(1, 1, 3)));
