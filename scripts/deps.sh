@@ -4,7 +4,7 @@
 #   app: what the program needs; test: the tests and benchmarks too; fuzz: clang and libFuzzer.
 set -euo pipefail
 
-app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev fonts-liberation)
+app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-dev libgmp-dev fonts-liberation)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales
       python3-dev python3-numpy python3-pytest pybind11-dev)
 
