@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the test bench and opens its window. Without a display it says so and prints the
-# start-up report (data set 1, fit test 1, 3 terms) through quillon-report instead.
+# Builds the test bench and opens its window, on the data file given as the only argument if
+# any. Without a display it says so and prints the start-up report (data set 1, fit test 1,
+# 3 terms, or the file's data) through quillon-report instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh app
@@ -20,6 +21,7 @@ elif [ -n "${DISPLAY:-}" ]; then
 fi
 if ! $display_ok; then
   echo "No display found (DISPLAY=${DISPLAY:-unset}); printing the start-up report instead:"
+  if [ $# -gt 0 ]; then exec build/app/src/tools/quillon-report --input "$1"; fi
   exec build/app/src/tools/quillon-report
 fi
 exec build/app/src/app/quillon "$@"
