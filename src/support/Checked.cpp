@@ -23,6 +23,8 @@ void RaiseFault(Op op, Extended a, Extended b) {
   throw EOverflow();
 }
 
+void RaiseRangeError() { throw ERangeError(); }
+
 namespace {
 
 constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
