@@ -124,9 +124,10 @@ struct PlainOps {
 //     checked one only tests the result (and a divisor) afterwards.
 //  2. The plain step makes the operations of the checked step on the same operands, and
 //     at the end has stored what the checked step would have stored. It may keep a sum in
-//     a register where the checked step stores each partial sum, or interleave sums that
-//     do not depend on one another, but never changes the order within one sum, and never
-//     branches on a value it formed.
+//     a register where the checked step stores each partial sum, interleave sums that do
+//     not depend on one another, or form a stored value again by the operations that
+//     formed it instead of reading it back, but never changes the order within one sum,
+//     and never branches on a value it formed.
 //  3. So when no operation of the plain run met or formed an infinity or a NaN, the
 //     checked run would have raised nowhere, and the plain outcome is the checked one.
 //  4. The results reveal any such operation: every value the step forms flows into a
@@ -165,6 +166,14 @@ auto PlainThenChecked(Step&& step, Undo&& undo = Undo{}) -> decltype(step(PlainO
 inline void CopyReals(std::span<Extended> to, std::span<const Extended> from) {
   assert(to.size() >= from.size());
   std::memcpy(static_cast<void*>(to.data()), from.data(), from.size_bytes());
+}
+
+inline void CopyReal(Extended& to, const Extended& from) {
+  std::memcpy(static_cast<void*>(&to), &from, sizeof(Extended));
+}
+
+inline void ZeroReals(std::span<Extended> v) {  // all bits zero is +0
+  std::memset(static_cast<void*>(v.data()), 0, v.size_bytes());
 }
 
 inline void ExchangeReals(Extended& a, Extended& b) {
