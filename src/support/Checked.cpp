@@ -63,26 +63,7 @@ WorkBudget& WorkBudget::Reserve(std::int64_t count, std::uint64_t bytesEach) {
   return *this;
 }
 
-WorkBudget& WorkBudget::ReserveMatrix(std::int64_t rows, std::int64_t cols) {
-  if (cols < 0) throw ERangeError();
-  const std::uint64_t rowBytes =
-      SaturatingAdd(sizeof(std::vector<Extended>),
-                    SaturatingMul(static_cast<std::uint64_t>(cols), sizeof(Extended)));
-  return Reserve(rows, rowBytes);
-}
-
 void ReserveWork(std::int64_t count, std::size_t bytesEach) { WorkBudget().Reserve(count, bytesEach); }
-
-matrix MakeMatrix(std::int32_t rows, std::int32_t cols) {
-  WorkBudget().ReserveMatrix(rows, cols);
-  try {
-    matrix m(static_cast<std::size_t>(rows));
-    for (auto& row : m) row.resize(static_cast<std::size_t>(cols));
-    return m;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-}
 
 }  // namespace quillon::checked
 

@@ -322,8 +322,6 @@ struct Index {
 class WorkBudget {
  public:
   WorkBudget& Reserve(std::int64_t count, std::uint64_t bytesEach);
-  // A matrix of `rows` rows of `cols` entries, each row its own array.
-  WorkBudget& ReserveMatrix(std::int64_t rows, std::int64_t cols);
   std::uint64_t Bytes() const { return bytes_; }
 
  private:
@@ -361,18 +359,5 @@ class WorkArray {
   std::unique_ptr<T[]> data_;
   std::size_t size_ = 0;
 };
-
-// Bounded, zero-filled work arrays as vectors and matrices of rows.
-template <class T = Extended>
-std::vector<T> MakeVector(std::int64_t n, const T& fill = T{}) {
-  ReserveWork(n, sizeof(T));
-  try {
-    return std::vector<T>(static_cast<std::size_t>(n), fill);
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
-}
-
-matrix MakeMatrix(std::int32_t rows, std::int32_t cols);
 
 }  // namespace quillon::checked
