@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: the test suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a consumer project built against an
-# installed copy, one short pass of the benchmarks so they never rot, and each fuzz target
-# for FUZZ_SECONDS (default 60).
+# installed copy of the units built alone, one short pass of the benchmarks so they never
+# rot, and each fuzz target for FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -21,9 +21,12 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZ
 cmake --build build/sanitize -j"$jobs"
 ctest --test-dir build/sanitize -j"$jobs"
 
-echo "== consumer project against an installed copy"
-rm -rf build/stage build/consumer
-cmake --install build/release --prefix build/stage >/dev/null
+echo "== consumer project against an install of the units alone (no tools, no window)"
+rm -rf build/units build/stage build/consumer
+cmake -S . -B build/units -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BUILD_TOOLS=OFF \
+      -DQUILLON_WERROR=ON >/dev/null
+cmake --build build/units -j"$jobs"
+cmake --install build/units --prefix build/stage >/dev/null
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/consumer
 build/consumer/consumer
