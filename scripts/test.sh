@@ -35,6 +35,7 @@ echo "== benchmarks, one short pass"
 build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_report_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_accuracy >/dev/null
+build/release/bench/gui/quillon_gui_bench --hold-seconds 0.2 --events 50 >/dev/null
 echo "== fuzzing, ${FUZZ_SECONDS:-60} s a target"
 scripts/fuzz.sh
 
