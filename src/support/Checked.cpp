@@ -1,5 +1,6 @@
 #include <quillon/Checked.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,6 +65,20 @@ WorkBudget& WorkBudget::Reserve(std::int64_t count, std::uint64_t bytesEach) {
 }
 
 void ReserveWork(std::int64_t count, std::size_t bytesEach) { WorkBudget().Reserve(count, bytesEach); }
+
+void AdviseLargeBlock(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
 
 }  // namespace quillon::checked
 

@@ -331,6 +331,11 @@ class WorkBudget {
 // One work array's own bound, as WorkBudget().Reserve(count, bytesEach).
 void ReserveWork(std::int64_t count, std::size_t bytesEach);
 
+// Asks the system to back a large block with huge pages, where it offers them: filling a
+// design matrix of a gigabyte then costs a few hundred page faults instead of a quarter
+// of a million. Does nothing for blocks of a few megabytes or less, or where refused.
+void AdviseLargeBlock(void* block, std::size_t bytes);
+
 // A routine's work array: `count` entries of a trivial type, zero-filled, in one
 // allocation, released with the object. A negative count raises ERangeError; a request
 // beyond WorkLimitBytes(), or one the allocator refuses, raises EOutOfMemory. The zeros are
@@ -349,6 +354,7 @@ class WorkArray {
       throw EOutOfMemory();
     }
     size_ = static_cast<std::size_t>(count);
+    AdviseLargeBlock(data_.get(), size_ * sizeof(T));
     std::memset(static_cast<void*>(data_.get()), 0, size_ * sizeof(T));
   }
 
