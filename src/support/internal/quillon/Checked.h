@@ -151,7 +151,8 @@ struct NothingToUndo {
 };
 
 template <bool kChecked, class Step, class Undo = NothingToUndo>
-auto PlainThenChecked(Step&& step, Undo&& undo = Undo{}) -> decltype(step(PlainOps{})) {
+[[gnu::always_inline]] inline auto PlainThenChecked(Step&& step, Undo&& undo = Undo{})
+    -> decltype(step(PlainOps{})) {
   if constexpr (!kChecked) {
     undo.Save();
     auto results = step(PlainOps{});
