@@ -342,6 +342,7 @@ void AdviseLargeBlock(void* block, std::size_t bytes);
 // beyond WorkLimitBytes(), or one the allocator refuses, raises EOutOfMemory. The zeros are
 // written as bytes (all bits zero is +0 for a real and 0 for an integer), not one x87 store
 // at a time.
+// The storage comes from std::allocator, that is from ::operator new, as a vector's would.
 template <class T = Extended>
 class WorkArray {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
@@ -349,22 +350,25 @@ class WorkArray {
  public:
   explicit WorkArray(std::int64_t count) {
     ReserveWork(count, sizeof(T));
+    const auto size = static_cast<std::size_t>(count);
     try {
-      data_ = std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(count));
+      data_ = {std::allocator<T>().allocate(size), Release{size}};
     } catch (const std::bad_alloc&) {
       throw EOutOfMemory();
     }
-    size_ = static_cast<std::size_t>(count);
-    AdviseLargeBlock(data_.get(), size_ * sizeof(T));
-    std::memset(static_cast<void*>(data_.get()), 0, size_ * sizeof(T));
+    AdviseLargeBlock(data_.get(), size * sizeof(T));
+    std::memset(static_cast<void*>(data_.get()), 0, size * sizeof(T));
   }
 
-  std::span<T> Span() const { return {data_.get(), size_}; }
+  std::span<T> Span() const { return {data_.get(), data_.get_deleter().size}; }
   operator std::span<T>() const { return Span(); }
 
  private:
-  std::unique_ptr<T[]> data_;
-  std::size_t size_ = 0;
+  struct Release {
+    std::size_t size = 0;
+    void operator()(T* block) const { std::allocator<T>().deallocate(block, size); }
+  };
+  std::unique_ptr<T[], Release> data_;
 };
 
 }  // namespace quillon::checked
