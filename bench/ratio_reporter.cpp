@@ -13,7 +13,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
     const std::string name = run.run_name.str();
     if (run.run_type == Run::RT_Iteration && time_.count(name)) continue;
-    time_[name] = run.GetAdjustedRealTime();
+    time_[name] = run.GetAdjustedCPUTime();
     const std::string& label = run.report_label;
     if (label.rfind("ref=", 0) == 0 && (isMedian || run.run_type == Run::RT_Iteration)) {
       bool known = false;

@@ -1,5 +1,8 @@
 // A console reporter that, after the usual table, prints each benchmark's time as a ratio
 // to the reference named by its label ("ref=<benchmark name>"), both from the same run.
+// With repetitions, each time is the median. The times are CPU times: on a machine shared
+// with other work, the wall time of a single-threaded benchmark also counts the time the
+// process waits for a core, which varies by a fifth from one repetition to the next.
 #pragma once
 
 #include <benchmark/benchmark.h>

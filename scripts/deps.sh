@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever of the project's needs is missing.
 # Usage: scripts/deps.sh [app|test|fuzz]
-#   app: what the program needs; test: the tests and benchmarks too; fuzz: clang and libFuzzer.
+#   app: what the program needs; test: the tests and benchmarks too (numpy for the growth
+#   benchmark, gnuplot to draw it); fuzz: clang and libFuzzer.
 set -euo pipefail
 
 app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-dev libgmp-dev fonts-liberation)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales
-      python3-dev python3-numpy python3-pytest pybind11-dev)
+      python3-dev python3-numpy python3-pytest pybind11-dev gnuplot-nox)
 
 fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 

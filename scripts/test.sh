@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: the test suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a consumer project built against an
-# installed copy, one short pass of the benchmarks so they never rot, and each fuzz target
-# for FUZZ_SECONDS (default 60).
+# installed copy of the units built alone, one short pass of the benchmarks so they never
+# rot, and each fuzz target for FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -22,20 +22,25 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZ
 cmake --build build/sanitize -j"$jobs"
 ctest --test-dir build/sanitize -j"$jobs"
 
-echo "== consumer project against an installed copy"
-rm -rf build/stage build/consumer
-cmake --install build/release --prefix build/stage >/dev/null
+echo "== consumer project against an install of the units alone (no tools, no window)"
+rm -rf build/units build/stage build/consumer
+cmake -S . -B build/units -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_BUILD_TOOLS=OFF \
+      -DQUILLON_WERROR=ON >/dev/null
+cmake --build build/units -j"$jobs"
+cmake --install build/units --prefix build/stage >/dev/null
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/consumer
 build/consumer/consumer
 
-echo "== the Python module from the installed copy"
-site=$(/usr/bin/python3 src/python/site_dir.py "$PWD/build/stage")
+echo "== the Python module from an installed copy"
+rm -rf build/stage-python
+cmake --install build/release --prefix build/stage-python --component python >/dev/null
+site=$(/usr/bin/python3 src/python/site_dir.py "$PWD/build/stage-python")
 /usr/bin/python3 -c "
 import sys
-sys.path.insert(0, '$PWD/build/stage/$site')
+sys.path.insert(0, '$PWD/build/stage-python/$site')
 import quillon
-assert quillon.__file__.startswith('$PWD/build/stage/'), quillon.__file__
+assert quillon.__file__.startswith('$PWD/build/stage-python/'), quillon.__file__
 name, x, y = quillon.data_set(1)
 print('quillon', quillon.__version__, 'from', quillon.__file__, '- set 1:', quillon.polyfit(x, y, 3).coef)"
 
@@ -44,6 +49,8 @@ build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_report_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_accuracy >/dev/null
 PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py --quick >/dev/null
+build/release/bench/gui/quillon_gui_bench --hold-seconds 0.2 --events 50 >/dev/null
+build/release/bench/quillon_growth --max-points 10000 --repetitions 1 >/dev/null  # 10^7: bench/growth_plot.sh
 echo "== fuzzing, ${FUZZ_SECONDS:-60} s a target"
 scripts/fuzz.sh
 

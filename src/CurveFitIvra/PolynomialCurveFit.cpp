@@ -4,7 +4,9 @@
 #include <quillon/Checked.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstddef>
+#include <span>
+#include <tuple>
 
 namespace quillon {
 
@@ -37,6 +39,10 @@ Extended IntPower(Extended x, std::int32_t k) {
   }
 }
 
+// Points per block of the plain pass: a block's X and Y stay in the first-level cache
+// while every sum runs over them.
+constexpr std::size_t kBlockPoints = 512;
+
 template <bool kChecked>
 struct PowerSumFit {
   using Ix = checked::Index<kChecked>;
@@ -47,10 +53,10 @@ struct PowerSumFit {
   Extended& CorrCoef;
   std::int32_t NumPoints, N;
 
-  // One pass over the points: S[k] = sum x^k (k = 0..2N-2), T[k] = sum x^k·y
-  // (k = 0..N-1); returns Q = sum y². S and T start from zero.
+  // One pass over the points, step by step: S[k] = sum x^k (k = 0..2N-2), T[k] = sum
+  // x^k·y (k = 0..N-1); returns Q = sum y². S and T start from zero.
   template <class Ops>
-  Extended AccumulationPass(std::vector<Extended>& S, std::vector<Extended>& T) const {
+  Extended PassInOrder(std::span<Extended> S, std::span<Extended> T) const {
     std::fill(S.begin(), S.end(), 0);
     std::fill(T.begin(), T.end(), 0);
     Ix::At(S, 0) = NumPoints;
@@ -71,27 +77,67 @@ struct PowerSumFit {
     return Q;
   }
 
-  static bool AllFinite(const std::vector<Extended>& S, const std::vector<Extended>& T, Extended Q) {
-    bool finite = checked::IsFinite(Q);
-    for (const Extended s : S) finite = finite && checked::IsFinite(s);
-    for (const Extended t : T) finite = finite && checked::IsFinite(t);
-    return finite;
+  // The same pass, plain, block by block: Q and T[0], then for each k the three sums
+  // S[k], S[N-1+k] and T[k], advance over a block's points in registers. The sums do not
+  // depend on one another (each slot of S belongs to one k), and each still runs in point
+  // order, so each ends with the bits of the step-by-step pass.
+  Extended PassPlain(std::span<Extended> S, std::span<Extended> T) const {
+    using Plain = checked::PlainOps;
+    checked::ZeroReals(S);
+    checked::ZeroReals(T);
+    Ix::At(S, 0) = NumPoints;
+    Extended Q = 0, T0 = 0;
+    const auto n = static_cast<std::size_t>(NumPoints);
+    for (std::size_t p0 = 0; p0 < n; p0 += kBlockPoints) {
+      const std::size_t count = std::min(kBlockPoints, n - p0);
+      const std::span<const Extended> x = X.subspan(p0, count), y = Y.subspan(p0, count);
+      const auto points = static_cast<std::int32_t>(count);
+      for (std::int32_t p = 0; p < points; ++p) {
+        const Extended yp = Ix::At(y, p);
+        Q = yp * yp + Q;
+        T0 = T0 + yp;
+      }
+      for (std::int32_t k = 1; k < N; ++k) {
+        Extended Sk = Ix::At(S, k), Sv = Ix::At(S, N - 1 + k), Tk = Ix::At(T, k);
+        for (std::int32_t p = 0; p < points; ++p) {
+          const Extended xp = Ix::At(x, p), yp = Ix::At(y, p);
+          const Extended u = IntPower<Plain>(xp, k);
+          const Extended v = IntPower<Plain>(xp, N - 1 + k);
+          Sk = Sk + u;
+          Sv = Sv + v;
+          Tk = u * yp + Tk;
+        }
+        Ix::At(S, k) = Sk, Ix::At(S, N - 1 + k) = Sv, Ix::At(T, k) = Tk;
+      }
+    }
+    Ix::At(T, 0) = T0;
+    return Q;
   }
 
   void Run() {
-    // Work storage, all zero: M (N rows of N+1), S (2N), T (N); Q is a scalar.
+    // Work storage, all zero: M (N rows of N+1), S (2N) and T (N) in one block; Q is a
+    // scalar. N + 1 and 2N are formed with overflow checks, M's count first.
     const std::int32_t cols = checked::AddInt(N, 1);
-    checked::WorkBudget().ReserveMatrix(N, cols).Reserve(2 * std::int64_t{N}, sizeof(Extended)).Reserve(N, sizeof(Extended));
-    matrix M = checked::MakeMatrix(N, cols);
-    std::vector<Extended> S = checked::MakeVector(checked::MulInt(2, N));
-    std::vector<Extended> T = checked::MakeVector(N);
+    const std::int64_t cellsM = std::int64_t{N} * cols;
+    checked::WorkBudget().Reserve(cellsM + 3 * std::int64_t{N}, sizeof(Extended));
+    const std::int32_t slotsS = checked::MulInt(2, N);
+    const checked::WorkArray<Extended> block(cellsM + slotsS + N);
+    const std::span<Extended> all = block;
+    const checked::RowBlock<Extended> M(all.first(static_cast<std::size_t>(cellsM)), N, cols);
+    const std::span<Extended> S = all.subspan(static_cast<std::size_t>(cellsM), static_cast<std::size_t>(slotsS));
+    const std::span<Extended> T = all.subspan(static_cast<std::size_t>(cellsM + slotsS));
     const Extended n = NumPoints;
 
-    // The pass is made of sums and products only: run plain, it faulted nowhere if every
-    // sum ends finite; otherwise it is run again checked and raises where it faults.
-    Extended Q = 0;
-    if constexpr (!kChecked) Q = AccumulationPass<checked::PlainOps>(S, T);
-    if (kChecked || !AllFinite(S, T, Q)) Q = AccumulationPass<checked::CheckedOps>(S, T);
+    // 4: every power flows into its sum, and every sum is a result; 5: the pass writes
+    // only S and T, which the checked pass sets to zero before it reads them.
+    const Extended Q = std::get<2>(checked::PlainThenChecked<kChecked>([&]<class Ops>(Ops) {
+      Extended q;
+      if constexpr (Ops::kChecked || kChecked)
+        q = PassInOrder<Ops>(S, T);
+      else
+        q = PassPlain(S, T);
+      return std::tuple{S, T, q};
+    }));
 
     // No spread in X: the sample variance of X is exactly zero, and nothing is written.
     // The count of pairs (n - 1)·n is formed in 64 bits: below 2^62, it converts to an
@@ -102,18 +148,21 @@ struct PowerSumFit {
 
     // Normal equations: M[i][j] = S[i+j], M[i][N] = T[i].
     for (std::int32_t i = 0; i < N; ++i) {
-      for (std::int32_t j = 0; j < N; ++j) Ix::At(M, i, j) = Ix::At(S, i + j);
-      Ix::At(M, i, N) = Ix::At(T, i);
+      const auto row = Ix::Row(M, i);
+      checked::CopyReals(row, S.subspan(static_cast<std::size_t>(i), static_cast<std::size_t>(N)));
+      Ix::At(row, N) = Ix::At(T, i);
     }
 
     // Elimination from the last row upward: no exchanges, no scaling, no pivot test.
     for (std::int32_t p = N - 1; p >= 1; --p) {
-      const Extended P = Ix::At(M, p, p);
-      for (std::int32_t j = 0; j <= N; ++j) Ix::At(M, p, j) = Div(Ix::At(M, p, j), P);
+      const auto pivotRow = Ix::Row(M, p);
+      const Extended P = Ix::At(pivotRow, p);
+      for (std::int32_t j = 0; j <= N; ++j) Ix::At(pivotRow, j) = Div(Ix::At(pivotRow, j), P);
       for (std::int32_t k = p - 1; k >= 0; --k) {
-        const Extended m = Div(Ix::At(M, k, p), Ix::At(M, p, p));
+        const auto row = Ix::Row(M, k);
+        const Extended m = Div(Ix::At(row, p), Ix::At(pivotRow, p));
         for (std::int32_t j = 0; j <= N; ++j)
-          Ix::At(M, k, j) = Sub(Ix::At(M, k, j), Mul(Ix::At(M, p, j), m));
+          Ix::At(row, j) = Sub(Ix::At(row, j), Mul(Ix::At(pivotRow, j), m));
       }
     }
 
@@ -121,9 +170,10 @@ struct PowerSumFit {
     // formed and read back from Coefs.
     Ix::At(Coefs, 0) = Div(Ix::At(M, 0, N), Ix::At(M, 0, 0));
     for (std::int32_t i = 1; i < N; ++i) {
-      Ix::At(Coefs, i) = Ix::At(M, i, N);
+      const auto row = Ix::Row(M, i);
+      Ix::At(Coefs, i) = Ix::At(row, N);
       for (std::int32_t j = 0; j < i; ++j)
-        Ix::At(Coefs, i) = Sub(Ix::At(Coefs, i), Mul(Ix::At(M, i, j), Ix::At(Coefs, j)));
+        Ix::At(Coefs, i) = Sub(Ix::At(Coefs, i), Mul(Ix::At(row, j), Ix::At(Coefs, j)));
     }
 
     // Statistics.
@@ -149,6 +199,15 @@ struct PowerSumFit {
   }
 };
 
+// What the unchecked instance of PolynomialCurveFit may access: X[0..NumPoints-1],
+// Y[0..NumPoints-1] and Coefs[0..NumTerms-1]; its work arrays are sized from NumTerms.
+bool PolynomialCurveFitShapesCover(std::span<const Extended> X, std::span<const Extended> Y,
+                                   std::span<const Extended> Coefs, std::int32_t NumPoints,
+                                   std::int32_t NumTerms) {
+  return checked::Covers(X.size(), NumPoints) && checked::Covers(Y.size(), NumPoints) &&
+         checked::Covers(Coefs.size(), NumTerms);
+}
+
 }  // namespace
 
 void PolynomialCurveFit(std::span<const Extended> X, std::span<const Extended> Y,
@@ -159,9 +218,7 @@ void PolynomialCurveFit(std::span<const Extended> X, std::span<const Extended> Y
   if (NumTerms > NumPoints)
     throw EMathError("PolynomialCurveFit called with terms greater than data points.");
 
-  // The work arrays are sized from NumTerms, so only X, Y and Coefs need proving.
-  if (checked::Covers(X.size(), NumPoints) && checked::Covers(Y.size(), NumPoints) &&
-      checked::Covers(Coefs.size(), NumTerms))
+  if (PolynomialCurveFitShapesCover(X, Y, Coefs, NumPoints, NumTerms))
     PowerSumFit<false>{X, Y, Coefs, CoefDetermination, CorrCoef, NumPoints, NumTerms}.Run();
   else
     PowerSumFit<true>{X, Y, Coefs, CoefDetermination, CorrCoef, NumPoints, NumTerms}.Run();

@@ -1,5 +1,6 @@
 #include <quillon/Checked.h>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ void RaiseFault(Op op, Extended a, Extended b) {
   // other than 0/0, so what is left is an overflow to infinity.
   throw EOverflow();
 }
+
+void RaiseRangeError() { throw ERangeError(); }
 
 namespace {
 
@@ -61,25 +64,20 @@ WorkBudget& WorkBudget::Reserve(std::int64_t count, std::uint64_t bytesEach) {
   return *this;
 }
 
-WorkBudget& WorkBudget::ReserveMatrix(std::int64_t rows, std::int64_t cols) {
-  if (cols < 0) throw ERangeError();
-  const std::uint64_t rowBytes =
-      SaturatingAdd(sizeof(std::vector<Extended>),
-                    SaturatingMul(static_cast<std::uint64_t>(cols), sizeof(Extended)));
-  return Reserve(rows, rowBytes);
-}
-
 void ReserveWork(std::int64_t count, std::size_t bytesEach) { WorkBudget().Reserve(count, bytesEach); }
 
-matrix MakeMatrix(std::int32_t rows, std::int32_t cols) {
-  WorkBudget().ReserveMatrix(rows, cols);
-  try {
-    matrix m(static_cast<std::size_t>(rows));
-    for (auto& row : m) row.resize(static_cast<std::size_t>(cols));
-    return m;
-  } catch (const std::bad_alloc&) {
-    throw EOutOfMemory();
-  }
+void AdviseLargeBlock(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
 }
 
 }  // namespace quillon::checked

@@ -1,11 +1,12 @@
 #include "testbench/format.h"
 
+#include <quillon/ExtendedLayout.h>
+
 #include <array>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 
 namespace quillon {
@@ -96,19 +97,14 @@ TScaled Scaled(std::uint64_t m, int k, int s) {
 }  // namespace
 
 TDecimal18 ToDecimal18(Extended Value) {
-  // The 80-bit layout: a 64-bit significand with its integer bit, then sign and a 15-bit
-  // exponent biased by 16383. |Value| = m / 2^s.
-  unsigned char bytes[sizeof(Extended)];
-  std::memcpy(bytes, &Value, sizeof bytes);
-  std::uint64_t m;
-  std::uint16_t signExponent;
-  std::memcpy(&m, bytes, 8);
-  std::memcpy(&signExponent, bytes + 8, 2);
-  const int biased = signExponent & 0x7fff;
-  const int s = 16383 + 63 - biased;
+  // |Value| = m / 2^s, from the fields of the 80-bit layout (<quillon/ExtendedLayout.h>).
+  const ExtendedFields fields = FieldsOf(Value);
+  const std::uint64_t m = fields.Significand;
+  const int biased = fields.BiasedExponent();
+  const int s = kExponentBias + (kSignificandBits - 1) - biased;
   // Fast path: normal values with 10^-21 < |Value| < 2^59 (below 10^18). Scaled by
   // 10^k (k <= 38) to 18 digits, the product fits 192 bits and the power of ten 128 bits.
-  if (biased == 0 || (m >> 63) == 0 || s < 5 || s > 190) return LibraryDecimal18(Value);
+  if (biased == 0 || !fields.IntegerBit() || s < 5 || s > 190) return LibraryDecimal18(Value);
   const int e2 = 63 - s;                   // 2^e2 <= |Value| < 2^(e2+1)
   int exponent = (e2 * 78913) >> 18;       // floor(e2·log10 2): the exponent or one less
   if (17 - exponent > 38) return LibraryDecimal18(Value);
@@ -123,7 +119,7 @@ TDecimal18 ToDecimal18(Extended Value) {
     ++exponent;
   }
   TDecimal18 d;
-  d.Negative = (signExponent & 0x8000) != 0;
+  d.Negative = fields.Negative();
   d.Exponent = exponent;
   for (int i = kSignificantDigits - 1; i >= 0; --i) {
     d.Digits[i] = static_cast<char>('0' + q % 10);

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "common/expect_error.h"
+#include "common/untouched.h"
 
 namespace quillon {
 namespace {
 
-constexpr Extended kUntouched = -777.0L;
+using test::kUntouched;
 
 struct Solve {
   matrix A;
@@ -21,7 +22,7 @@ struct Solve {
   bool Singular = true;  // the call must set it false before anything else
 
   Solve(matrix a, std::vector<Extended> b, std::size_t room)
-      : A(std::move(a)), B(std::move(b)), Solution(room, kUntouched) {}
+      : A(std::move(a)), B(std::move(b)), Solution(test::UntouchedVector(room)) {}
   void Run(std::int32_t N) { GaussJordan(A, B, Solution, N, Singular); }
   void Run() { Run(static_cast<std::int32_t>(B.size())); }
 };
@@ -30,7 +31,7 @@ TEST(GaussJordan, OrderZeroReturnsAtOnce) {
   Solve s({}, {}, 2);
   s.Run(0);
   EXPECT_FALSE(s.Singular);
-  EXPECT_EQ(s.Solution, std::vector<Extended>(2, kUntouched));
+  EXPECT_EQ(s.Solution, test::UntouchedVector(2));
 }
 
 struct ExactCase {
@@ -103,7 +104,7 @@ TEST(GaussJordan, SingularMatricesSetSingularAndLeaveSolutionUntouched) {
     s.Singular = false;
     EXPECT_ERROR(s.Run(), EMathError, c.message);
     EXPECT_TRUE(s.Singular);
-    EXPECT_EQ(s.Solution, std::vector<Extended>(c.A.size(), kUntouched));
+    EXPECT_EQ(s.Solution, test::UntouchedVector(c.A.size()));
   }
 }
 
@@ -113,7 +114,7 @@ TEST(GaussJordan, ShortVectorsRaiseRangeErrorWhereTheyFallOut) {
     Solve s({{2, 1}, {1, 1}}, {3}, 2);
     EXPECT_ERROR(s.Run(2), ERangeError, "Range check error");
     EXPECT_FALSE(s.Singular);
-    EXPECT_EQ(s.Solution, std::vector<Extended>(2, kUntouched));
+    EXPECT_EQ(s.Solution, test::UntouchedVector(2));
   }
   {
     SCOPED_TRACE("Solution shorter than N: the entries that fit are written");
@@ -126,7 +127,7 @@ TEST(GaussJordan, ShortVectorsRaiseRangeErrorWhereTheyFallOut) {
     SCOPED_TRACE("A with a short row");
     Solve s({{2, 1}, {1}}, {3, 2}, 2);
     EXPECT_ERROR(s.Run(), ERangeError, "Range check error");
-    EXPECT_EQ(s.Solution, std::vector<Extended>(2, kUntouched));
+    EXPECT_EQ(s.Solution, test::UntouchedVector(2));
   }
   {
     SCOPED_TRACE("A with too few rows");
@@ -184,7 +185,7 @@ TEST(GaussJordan, FaultsLeaveTheSameMatrixOnBothPaths) {
     for (std::size_t i = 0; i < fast.A.size(); ++i)
       for (std::size_t k = 0; k < fast.A[i].size(); ++k)
         EXPECT_EQ(std::memcmp(&fast.A[i][k], &slow.A[i][k], 10), 0) << "A[" << i << "][" << k << "]";
-    EXPECT_EQ(fast.Solution, std::vector<Extended>(2, kUntouched));
+    EXPECT_EQ(fast.Solution, test::UntouchedVector(2));
   }
 }
 

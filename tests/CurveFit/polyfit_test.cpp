@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "common/expect_error.h"
+#include "common/untouched.h"
 
 namespace quillon {
 namespace {
 
-constexpr Extended kUntouched = -777.0L;
+using test::kUntouched;
 using Reals = std::vector<Extended>;
 
 struct Fit {
   Reals X, Y;
-  Reals Coefs = Reals(16, kUntouched);
+  Reals Coefs = test::UntouchedVector(16);
   Extended CorrCoef = kUntouched;
 
   void Run(std::int32_t NumTerms) { Run(static_cast<std::int32_t>(X.size()), NumTerms); }
@@ -23,11 +24,7 @@ struct Fit {
     PolyFit(X, Y, Coefs, CorrCoef, NumPoints, NumTerms);
   }
   Reals Head(std::size_t n) const { return Reals(Coefs.begin(), Coefs.begin() + n); }
-  bool TailUntouched(std::size_t n) const {
-    for (std::size_t k = n; k < Coefs.size(); ++k)
-      if (Coefs[k] != kUntouched) return false;
-    return true;
-  }
+  bool TailUntouched(std::size_t n) const { return test::UntouchedFrom(Coefs, n); }
 };
 
 TEST(PolyFit, ArgumentChecksComeFirstAndWriteNothing) {

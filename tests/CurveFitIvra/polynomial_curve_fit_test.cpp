@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "common/expect_error.h"
+#include "common/untouched.h"
 
 namespace quillon {
 namespace {
 
-constexpr Extended kUntouched = -777.0L;
+using test::kUntouched;
 using Reals = std::vector<Extended>;
 
 struct Fit {
   Reals X, Y;
-  Reals Coefs = Reals(16, kUntouched);
+  Reals Coefs = test::UntouchedVector(16);
   Extended CoefDetermination = kUntouched;
   Extended CorrCoef = kUntouched;
 
@@ -23,11 +24,7 @@ struct Fit {
   void Run(std::int32_t NumPoints, std::int32_t NumTerms) {
     PolynomialCurveFit(X, Y, Coefs, CoefDetermination, CorrCoef, NumPoints, NumTerms);
   }
-  bool CoefsUntouchedFrom(std::size_t n) const {
-    for (std::size_t k = n; k < Coefs.size(); ++k)
-      if (Coefs[k] != kUntouched) return false;
-    return true;
-  }
+  bool CoefsUntouchedFrom(std::size_t n) const { return test::UntouchedFrom(Coefs, n); }
   bool NothingWritten() const {
     return CoefsUntouchedFrom(0) && CoefDetermination == kUntouched && CorrCoef == kUntouched;
   }

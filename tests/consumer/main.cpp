@@ -3,6 +3,11 @@
 #include <quillon/CurveFitExact.h>
 #include <quillon/CurveFitIvra.h>
 
+// The units' implementation header (checked arithmetic, work storage) is not installed.
+#if __has_include(<quillon/Checked.h>)
+#error "quillon/Checked.h was installed with the public headers"
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstdio>

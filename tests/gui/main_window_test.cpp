@@ -9,7 +9,6 @@
 #include "widgets/application.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -67,12 +66,6 @@ TOutcome HeadlessOutcome(std::int32_t DataSetNo, std::int32_t TestNo, std::int32
 }
 
 using quillon::gui_test::TErrorRecorder;
-
-double Median(std::vector<double> Values) {
-  if (Values.empty()) return 0;
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
-}
 
 }  // namespace
 
@@ -501,8 +494,8 @@ class TestMainWindow : public QObject {
   }
 
   // Holding an arrow key down on each selector: the window goes on handling events while
-  // the key repeats, and the final report is that of the final selection. Prints the time
-  // from each key event to the repainted window.
+  // the key repeats, and the final report is that of the final selection. The time from
+  // each key event to the repainted window is measured by bench/gui.
   void heldArrowKeys_data() {
     QTest::addColumn<QString>("selector");
     QTest::addColumn<int>("key");
@@ -526,7 +519,6 @@ class TestMainWindow : public QObject {
     }
     target->setFocus(Qt::TabFocusReason);
 
-    std::vector<double> changeMs;
     int probeTicks = 0;
     QTimer probe;  // stands for any other event the window must go on handling
     QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
@@ -536,11 +528,8 @@ class TestMainWindow : public QObject {
     QObject::connect(&repeat, &QTimer::timeout, [&] {
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
       first = false;
-      QElapsedTimer clock;
-      clock.start();
       QApplication::sendEvent(target, &press);
       form->repaint();
-      changeMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     });
     repeat.start(33);
     QTest::qWait(3000);
@@ -558,34 +547,8 @@ class TestMainWindow : public QObject {
     recorder->messages.clear();  // passing data set 8 showed its error
     form->repaint();
     QCOMPARE(form->MemoResults.Lines.Strings(), ExpectedForSelection().Lines);
-    qInfo("%s: %zu key events, key to repainted window: median %.2f ms, max %.2f ms",
-          QTest::currentDataTag(), changeMs.size(), Median(changeMs),
-          changeMs.empty() ? 0.0 : *std::max_element(changeMs.begin(), changeMs.end()));
   }
 
-  // The time from a change of the data-set box to the repainted window, for every built-in
-  // set and both tests. Printed, not checked.
-  void repaintTimePerChange() {
-    SetNumTerms(3);
-    qInfo("set test  median ms  max ms  (change of the data-set box + window repaint)");
-    for (int test = 1; test <= 2; ++test) {
-      form->seTestNo.SetValue(test);
-      for (int set = 1; set <= 10; ++set) {
-        std::vector<double> ms;
-        for (int rep = 0; rep < 15; ++rep) {
-          form->seDataSet.SetText(QStringLiteral("0"));
-          form->repaint();
-          QElapsedTimer clock;
-          clock.start();
-          form->seDataSet.SetValue(set);
-          form->repaint();
-          ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        }
-        qInfo("%3d %4d %10.2f %7.2f", set, test, Median(ms), *std::max_element(ms.begin(), ms.end()));
-      }
-    }
-    recorder->messages.clear();
-  }
   // A seeded random walk of selector events: typing into both spin edits (digits, signs,
   // empty text, numbers beyond 32 bits), arrow keys, leaving the boxes, up-down clicks and
   // keys. After every event the report box must equal the headless report of the current
@@ -603,15 +566,12 @@ class TestMainWindow : public QObject {
     QTimer probe;  // stands for any other event the window must go on handling
     QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
     probe.start(0);
-    double slowestMs = 0;
 
     for (int event = 0; event < kEvents; ++event) {
       const int kind = pick(8);
       TSpinEdit& box = pick(2) == 0 ? form->seDataSet : form->seTestNo;
       const QString boxName = &box == &form->seDataSet ? QStringLiteral("seDataSet") : QStringLiteral("seTestNo");
       QString what;
-      QElapsedTimer clock;
-      clock.start();
       const qsizetype errorsBefore = recorder->messages.size();
       switch (kind) {
         case 0:
@@ -660,7 +620,6 @@ class TestMainWindow : public QObject {
           break;
       }
       QCoreApplication::processEvents();
-      slowestMs = std::max(slowestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
 
       const TOutcome expected = ExpectedForSelection();
       const QString context = QStringLiteral("event %1 (seed %2): %3; data set \"%4\", test \"%5\", terms %6")
@@ -678,8 +637,8 @@ class TestMainWindow : public QObject {
     }
     probe.stop();
     QVERIFY(probeTicks > 0);
-    qInfo("soaked %d events (seed %u): %d error boxes recorded, %d events ended on a failing fit, "
-          "slowest event %.1f ms", kEvents, kSeed, errors, expectedErrors, slowestMs);
+    qInfo("soaked %d events (seed %u): %d error boxes recorded, %d events ended on a failing fit",
+          kEvents, kSeed, errors, expectedErrors);
   }
 };
 

@@ -70,9 +70,10 @@ TEST(Memory, PowerSumFitWorkDoesNotDependOnThePoints) {
   };
   const std::size_t small = PeakWork(10, pcf), large = PeakWork(46341, pcf);
   EXPECT_EQ(small, large);
-  // M (8 x 9), S (16) and T (8) reals plus the row headers, with a quarter more for the
-  // allocator's rounding and the row that M's rows are copied from.
-  const std::size_t ideal = (8 * 9 + 16 + 8) * sizeof(Extended) + 8 * sizeof(std::vector<Extended>);
+  // M (8 x 9), S (16) and T (8) reals in one block, with a quarter more for the
+  // allocator's rounding.
+  const std::size_t ideal = (8 * 9 + 16 + 8) * sizeof(Extended);
+  EXPECT_GE(small, ideal);
   EXPECT_LE(small, ideal + ideal / 4);
 }
 
@@ -83,23 +84,23 @@ TEST(Memory, NormalEquationFitWorkGrowsLinearlyWithThePoints) {
   };
   const std::size_t a = PeakWork(1000, polyfit), b = PeakWork(2000, polyfit),
                     c = PeakWork(3000, polyfit);
-  // Linear up to the allocator's rounding of the one block whose size follows the
-  // points, the array of row headers.
-  EXPECT_NEAR(static_cast<double>(b - a), static_cast<double>(c - b), 64);
-  // One design row (8 reals and its header) per point, and nothing else per point.
-  EXPECT_GE(b - a, 1000 * (8 * sizeof(Extended) + sizeof(std::vector<Extended>)));
-  EXPECT_LE(b - a, 1000 * (8 * sizeof(Extended) + sizeof(std::vector<Extended>) + 32));
+  // One design row of 8 reals per point and nothing else per point: no allocation of its
+  // own for a row. Up to the allocator's rounding of the one block that grows with the
+  // points, which the system maps in pages.
+  constexpr double kPage = 4096;
+  EXPECT_NEAR(static_cast<double>(b - a), static_cast<double>(c - b), kPage);
+  EXPECT_NEAR(static_cast<double>(b - a), 1000.0 * 8 * sizeof(Extended), kPage);
 }
 
 // The bound is what the machine holds, not a fixed size: a design matrix of more than a
-// gigabyte (4,100,000 points with 15 terms) is fitted.
+// gigabyte (4,200,000 points with 15 terms) is fitted.
 TEST(Memory, AGigabyteDesignMatrixIsFitted) {
   const auto polyfit = [](auto& X, auto& Y, auto& Coefs, std::int32_t n) {
     Extended corr = 0;
     PolyFit(X, Y, Coefs, corr, n, 15);
     EXPECT_TRUE(std::isfinite(corr));
   };
-  EXPECT_GT(PeakWork(4'100'000, polyfit), std::size_t{1'000'000'000});
+  EXPECT_GT(PeakWork(4'200'000, polyfit), std::size_t{1'000'000'000});
 }
 
 TEST(Memory, SizesThatCannotBeMetFailAtOnce) {

@@ -1,10 +1,16 @@
 #include <quillon/Checked.h>
+#include <quillon/ExtendedLayout.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "common/expect_error.h"
 
@@ -84,11 +90,13 @@ TEST(CheckedIndex, OutsideRaisesRangeError) {
 }
 
 TEST(WorkArrays, AreZeroFilledAndBounded) {
-  const matrix m = MakeMatrix(3, 4);
-  ASSERT_EQ(m.size(), 3u);
-  for (const auto& row : m) EXPECT_EQ(row, std::vector<Extended>(4, 0.0L));
-  EXPECT_ERROR(MakeVector(-1), ERangeError, "Range check error");
-  EXPECT_ERROR(MakeMatrix(1'000'000'000, 1'000'000'000), EOutOfMemory, "Out of memory");
+  const WorkArray<Extended> reals(12);
+  EXPECT_EQ(std::vector<Extended>(reals.Span().begin(), reals.Span().end()), std::vector<Extended>(12, 0.0L));
+  for (const Extended v : reals.Span()) EXPECT_FALSE(std::signbit(v));  // +0, not -0
+  const WorkArray<std::array<std::int32_t, 3>> triples(2);
+  EXPECT_EQ(triples.Span()[1], (std::array<std::int32_t, 3>{0, 0, 0}));
+  EXPECT_ERROR(WorkArray<Extended>(-1), ERangeError, "Range check error");
+  EXPECT_ERROR(WorkArray<Extended>(std::int64_t{1} << 62), EOutOfMemory, "Out of memory");
 }
 
 // The bound is the machine's, lowered by the program's own limit; a call's arrays count
@@ -100,13 +108,109 @@ TEST(WorkArrays, ACallsArraysCountTogetherAgainstTheLimit) {
   } restore;
   SetWorkLimitBytes(std::uint64_t{1} << 20);
   EXPECT_EQ(WorkLimitBytes(), std::uint64_t{1} << 20);
-  EXPECT_EQ(MakeVector(60'000).size(), 60'000u);  // 960,000 bytes
+  EXPECT_EQ(WorkArray<Extended>(60'000).Span().size(), 60'000u);  // 960,000 bytes
   EXPECT_ERROR(WorkBudget().Reserve(40'000, 16).Reserve(40'000, 16), EOutOfMemory, "Out of memory");
-  EXPECT_ERROR(MakeMatrix(1'000, 65), EOutOfMemory, "Out of memory");  // 1,000 rows of 1,064 bytes
+  EXPECT_ERROR(WorkArray<Extended>(70'000), EOutOfMemory, "Out of memory");  // 1,120,000 bytes
   EXPECT_ERROR(WorkBudget().Reserve(-1, 16), ERangeError, "Range check error");
   SetWorkLimitBytes(0);
   EXPECT_GT(WorkLimitBytes(), std::uint64_t{1} << 24);
 }
+
+TEST(ExtendedLayout, NamesTheFieldsOfKnownValues) {
+  struct Case {
+    const char* name;
+    Extended value;
+    std::uint64_t significand;
+    int biasedExponent;
+    bool negative;
+  } const cases[] = {
+      {"one", 1.0L, 0x8000000000000000u, 16383, false},
+      {"minus three", -3.0L, 0xc000000000000000u, 16384, true},
+      {"zero", 0.0L, 0, 0, false},
+      {"smallest subnormal", kTiny, 1, 0, false},
+      {"largest finite", kMax, 0xffffffffffffffffu, 32766, false},
+      {"minus infinity", -kInf, 0x8000000000000000u, 32767, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExtendedFields f = FieldsOf(c.value);
+    EXPECT_EQ(f.Significand, c.significand);
+    EXPECT_EQ(f.BiasedExponent(), c.biasedExponent);
+    EXPECT_EQ(f.Negative(), c.negative);
+    EXPECT_EQ(ExponentAllOnes(f.SignExponent), !std::isfinite(c.value));
+  }
+}
+
+TEST(AllFinite, ReadsTheExponentFieldOfEveryStoredValue) {
+  std::vector<Extended> v = {1, -kMax, kTiny, -0.0L, 0.5L};
+  EXPECT_TRUE(AllFinite(std::span<const Extended>(v)));
+  for (const Extended bad : {kInf, -kInf, kNaN}) {
+    for (std::size_t at : {std::size_t{0}, v.size() - 1}) {
+      std::vector<Extended> w = v;
+      w[at] = bad;
+      EXPECT_FALSE(AllFinite(std::span<const Extended>(w))) << at;
+    }
+  }
+  EXPECT_FALSE(AllFinite(std::tuple{1.0L, std::span<const Extended>(v), kNaN}));
+  EXPECT_TRUE(AllFinite(std::array<Extended, 2>{kMax, -kTiny}));
+}
+
+// A step that stays finite is run once, plain. A step that goes non-finite is undone and
+// run again checked, which raises at the operation that faults and leaves what the
+// checked run wrote before it; the checked instance runs only the checked step.
+TEST(PlainThenChecked, RerunsCheckedFromTheSameStateOnlyWhenAResultIsNotFinite) {
+  struct Case {
+    const char* name;
+    Extended factor;
+    bool kCheckedInstance;
+    int plainRuns, checkedRuns;
+    std::vector<Extended> row;  // after the call
+    const char* message;        // "" for none
+  } const cases[] = {
+      {"finite", 2, false, 1, 0, {2, 4, 6}, ""},
+      // The row's last product overflows: undone, then the checked run stops at it with
+      // the first two entries written.
+      {"overflow in the last entry", kMax / 2, false, 1, 1, {kMax / 2, kMax, 3}, "Floating point overflow"},
+      {"checked instance", 2, true, 0, 1, {2, 4, 6}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Extended> row = {1, 2, 3}, scratch(3);
+    int plainRuns = 0, checkedRuns = 0;
+    const auto step = [&]<class Ops>(Ops) {
+      (Ops::kChecked ? checkedRuns : plainRuns) += 1;
+      for (Extended& e : row) e = Ops::Mul(e, c.factor);
+      return std::span<const Extended>(row);
+    };
+    std::string message;
+    try {
+      if (c.kCheckedInstance)
+        PlainThenChecked<true>(step, RowUndo(row, scratch));
+      else
+        PlainThenChecked<false>(step, RowUndo(row, scratch));
+    } catch (const EMathError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(plainRuns, c.plainRuns);
+    EXPECT_EQ(checkedRuns, c.checkedRuns);
+    EXPECT_EQ(row, c.row);
+  }
+}
+
+// The unchecked instance is used only where a named shape check has proven every access;
+// in builds that keep assertions (Debug, the sanitizer build) it stops at an access
+// outside instead of reading there.
+#ifndef NDEBUG
+TEST(CheckedIndexDeathTest, TheUncheckedInstanceAssertsEveryAccessInDebugBuilds) {
+  std::vector<Extended> v(3);
+  EXPECT_DEATH(Index<false>::At(v, 3), "access outside a shape check");
+  std::vector<Extended> storage(6);
+  const RowBlock<Extended> block(storage, 2, 3);
+  EXPECT_DEATH(Index<false>::Row(block, 2), "access outside a shape check");
+  EXPECT_DEATH(Index<false>::At(block, 1, -1), "access outside a shape check");
+}
+#endif
 
 }  // namespace
 }  // namespace quillon::checked

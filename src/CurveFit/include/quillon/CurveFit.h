@@ -23,7 +23,7 @@ namespace quillon {
 // the elimination, also for a matrix with no non-zero element) or "Error in GaussJordan:
 // matrix is singular" (met in the final check). Solution is written only after every
 // check has passed; A keeps what the steps so far made of it. A zero pivot met after a
-// singular step raises EZeroDivide or EInvalidOp instead. Work storage: 3N reals and N
+// singular step raises EZeroDivide or EInvalidOp instead. Work storage: 2N reals and N
 // index triples, bounded by WorkLimitBytes() as for PolyFit.
 void GaussJordan(matrix& A, std::span<const Extended> B, std::span<Extended> Solution,
                  std::int32_t N, bool& Singular);
@@ -45,9 +45,9 @@ void BuildNormalEquations(const matrix& Design, std::span<const Extended> Y, mat
 // "PolyFit called with less than one term" (NumTerms < 1, tested first) and
 // "PolyFit called with less than two points" (NumPoints < 2) before anything is written;
 // a singular system raises the GaussJordan failure unchanged with Coefs and CorrCoef
-// untouched. Work storage: NumPoints x NumTerms + NumTerms x (NumTerms + 1) reals; a total
-// beyond WorkLimitBytes() (<quillon/Support.h>) raises EOutOfMemory before anything is
-// allocated.
+// untouched. Work storage: NumPoints x NumTerms + NumTerms x (NumTerms + 3) reals and
+// NumTerms index triples, in two allocations whatever NumPoints is; a total beyond
+// WorkLimitBytes() (<quillon/Support.h>) raises EOutOfMemory before anything is allocated.
 void PolyFit(std::span<const Extended> X, std::span<const Extended> Y, std::span<Extended> Coefs,
              Extended& CorrCoef, std::int32_t NumPoints, std::int32_t NumTerms);
 

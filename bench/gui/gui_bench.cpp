@@ -1,0 +1,198 @@
+// The window's timings, measured on the real widgets: from a change of the data-set box
+// to the repainted window for every built-in set and both tests; from each key event to
+// the repainted window while an arrow key is held on each selector; and the slowest event
+// of a seeded random walk over the selectors. The GUI tests check what these runs do; this
+// program only times them. Run on Qt's offscreen platform by default.
+//
+//   quillon_gui_bench [--hold-seconds S] [--events N]
+#include "gui_test_support.h"
+#include "app/main_window.h"
+#include "widgets/application.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quillon::bench {
+namespace {
+
+using namespace widgets;
+
+struct Summary {
+  double median = 0, max = 0;
+};
+
+Summary Summarise(std::vector<double> ms) {
+  if (ms.empty()) return {};
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms.back()};
+}
+
+double Ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+void SetNumTerms(TFormMain& form, int NumTerms) {
+  while (form.udNumTerms.Position() < NumTerms) form.udNumTerms.Click(TUpDownButton::Up);
+  while (form.udNumTerms.Position() > NumTerms) form.udNumTerms.Click(TUpDownButton::Down);
+}
+
+// A change of the data-set box to each set, 15 times each, with 3 terms.
+void RepaintTimePerChange(TFormMain& form) {
+  SetNumTerms(form, 3);
+  std::printf("change of the data-set box to the repainted window, ms\n");
+  std::printf("%4s %5s %8s %8s\n", "set", "test", "median", "max");
+  for (int test = 1; test <= 2; ++test) {
+    form.seTestNo.SetValue(test);
+    for (int set = 1; set <= 10; ++set) {
+      std::vector<double> ms;
+      for (int rep = 0; rep < 15; ++rep) {
+        form.seDataSet.SetText(QStringLiteral("0"));
+        form.repaint();
+        QElapsedTimer clock;
+        clock.start();
+        form.seDataSet.SetValue(set);
+        form.repaint();
+        ms.push_back(Ms(clock));
+      }
+      const Summary s = Summarise(ms);
+      std::printf("%4d %5d %8.2f %8.2f\n", set, test, s.median, s.max);
+    }
+  }
+}
+
+// An arrow key held on a selector: the keyboard's auto-repeat, about 30 events a second.
+void HeldArrowKeys(TFormMain& form, int holdMs) {
+  struct Row {
+    const char* name;
+    QWidget* target;
+    int key;
+  } const rows[] = {
+      {"data set up", &form.seDataSet, Qt::Key_Up},   {"data set down", &form.seDataSet, Qt::Key_Down},
+      {"test up", &form.seTestNo, Qt::Key_Up},         {"terms up", &form.eNumTerms, Qt::Key_Up},
+      {"terms down", &form.eNumTerms, Qt::Key_Down},
+  };
+  std::printf("\nheld arrow key: key event to the repainted window, ms\n");
+  std::printf("%-14s %7s %8s %8s\n", "selector", "events", "median", "max");
+  for (const Row& row : rows) {
+    if (row.key == Qt::Key_Down) {  // start from the other end
+      form.seDataSet.SetValue(10);
+      SetNumTerms(form, 15);
+    }
+    row.target->setFocus(Qt::TabFocusReason);
+    std::vector<double> ms;
+    bool first = true;
+    QTimer repeat;
+    QObject::connect(&repeat, &QTimer::timeout, [&] {
+      QKeyEvent press(QEvent::KeyPress, row.key, Qt::NoModifier, QString(), !first);
+      first = false;
+      QElapsedTimer clock;
+      clock.start();
+      QApplication::sendEvent(row.target, &press);
+      form.repaint();
+      ms.push_back(Ms(clock));
+    });
+    repeat.start(33);
+    QTest::qWait(holdMs);
+    repeat.stop();
+    QKeyEvent release(QEvent::KeyRelease, row.key, Qt::NoModifier);
+    QApplication::sendEvent(row.target, &release);
+    QTest::qWait(100);
+    const Summary s = Summarise(ms);
+    std::printf("%-14s %7zu %8.2f %8.2f\n", row.name, ms.size(), s.median, s.max);
+  }
+}
+
+// A seeded random walk of selector events, as the GUI tests' soak makes it: typing into
+// both spin edits, arrow keys, leaving the boxes, up-down clicks and keys.
+void RandomWalk(TFormMain& form, int events) {
+  constexpr unsigned kSeed = 20261215;
+  std::mt19937 rng(kSeed);
+  const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const char* const kTexts[] = {"1", "2", "3", "5", "8", "9", "10", "0", "11", "12",
+                                       "-1", "+2", "-", "+", "", "99999999999", "007", "-0"};
+  QWidget* const targets[] = {&form.seDataSet, &form.seTestNo, &form.eNumTerms};
+  std::vector<double> ms;
+  for (int event = 0; event < events; ++event) {
+    TSpinEdit& box = pick(2) == 0 ? form.seDataSet : form.seTestNo;
+    QElapsedTimer clock;
+    clock.start();
+    switch (pick(8)) {
+      case 0:
+      case 1:
+        gui_test::TypeOver(box, QString::fromLatin1(kTexts[pick(std::size(kTexts))]));
+        break;
+      case 2:
+        box.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&box, pick(2) == 0 ? Qt::Key_Up : Qt::Key_Down);
+        break;
+      case 3:
+        box.setFocus(Qt::MouseFocusReason);
+        gui_test::LeaveWithTab();
+        break;
+      case 4:
+        form.udNumTerms.Click(2 + pick(14) > form.udNumTerms.Position() ? TUpDownButton::Up
+                                                                        : TUpDownButton::Down);
+        break;
+      case 5:
+        form.eNumTerms.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&form.eNumTerms,
+                        2 + pick(14) > form.udNumTerms.Position() ? Qt::Key_Up : Qt::Key_Down);
+        break;
+      case 6:  // the selection whose fit fails: set 8 (no spread in X), test 1
+        gui_test::TypeOver(form.seDataSet, QStringLiteral("8"));
+        gui_test::TypeOver(form.seTestNo, QStringLiteral("1"));
+        SetNumTerms(form, 2);
+        break;
+      default:
+        targets[pick(3)]->setFocus(Qt::TabFocusReason);
+        break;
+    }
+    QCoreApplication::processEvents();
+    ms.push_back(Ms(clock));
+  }
+  const Summary s = Summarise(ms);
+  std::printf("\nrandom walk of %d selector events (seed %u), event to handled, ms\n", events, kSeed);
+  std::printf("median %.2f, slowest %.2f\n", s.median, s.max);
+}
+
+}  // namespace
+}  // namespace quillon::bench
+
+int main(int argc, char* argv[]) {
+  int holdMs = 3000, events = 1000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--hold-seconds" && i + 1 < argc) {
+      holdMs = static_cast<int>(std::atof(argv[++i]) * 1000);
+    } else if (arg == "--events" && i + 1 < argc) {
+      events = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: quillon_gui_bench [--hold-seconds S] [--events N]\n");
+      return 2;
+    }
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  quillon::widgets::TToolkit toolkit(argc, argv);
+  toolkit.setAttribute(Qt::AA_Use96Dpi, true);
+  // Error boxes are recorded instead of shown: set 8 with test 1 fails on purpose.
+  quillon::gui_test::TErrorRecorder recorder;
+  const auto form = std::make_unique<quillon::TFormMain>();
+  form->show();
+  if (!QTest::qWaitForWindowActive(form.get())) {
+    std::fprintf(stderr, "quillon_gui_bench: the window did not become active\n");
+    return 1;
+  }
+  quillon::bench::RepaintTimePerChange(*form);
+  quillon::bench::HeldArrowKeys(*form, holdMs);
+  quillon::bench::RandomWalk(*form, events);
+  return 0;
+}
