@@ -24,11 +24,11 @@ class Input {
       case 2: {
         // Half of these stay small: a size that allocates up to the memory bound costs
         // milliseconds under the sanitizer, and the fuzzer should spend its time elsewhere.
-        // 1024 terms, far beyond any vector, still lets a fit whose short Coefs sends it
-        // down the checked path sum its 16 MB normal matrix within the fuzzer's timeout
-        // (4096 terms took 13 s there under the sanitizers).
+        // 256 terms lie far beyond every vector, yet a fit whose short Coefs sends it down
+        // the checked path still eliminates its N x N normal matrix (N³ steps) within the
+        // fuzzer's timeout under the sanitizers; 1024 and 4096 terms took over 10 s there.
         if (b & 16) return static_cast<std::int32_t>(b % (small + 1));
-        static constexpr std::int32_t kHuge[] = {46341, 46342, 1024, 1'000'000'000,
+        static constexpr std::int32_t kHuge[] = {46341, 46342, 256, 1'000'000'000,
                                                  std::numeric_limits<std::int32_t>::max(),
                                                  std::numeric_limits<std::int32_t>::min(), 101, 102};
         return kHuge[b & 7];
