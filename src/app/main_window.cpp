@@ -160,7 +160,7 @@ void TFormMain::RunFitTest(std::int32_t NumTerms) {
   // The plot window shows how many digits the fit got right: the exact reference is
   // computed while it is open.
   const TFitReport report = MakeFitReport(data, testNo, NumTerms, {.Exact = PlotWindow.isVisible()});
-  PlotWindow.ShowReport(report);
+  if (PlotWindow.isVisible()) PlotWindow.ShowReport(report);  // opening it runs again
   TMemoReportLines lines(MemoResults);
   WriteFitReport(report, lines);
 }

@@ -75,29 +75,6 @@ std::optional<TFitStatistics> FloatStatistics(
   }
 }
 
-std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value) {
-  if (!Value) return std::nullopt;
-  return Value->Nearest;
-}
-
-TFitStatistics NearestStatistics(const TExactStatistics& Exact) {
-  TFitStatistics s;
-  s.CoefficientStandardDeviations.reserve(Exact.CoefficientStandardDeviations.size());
-  for (const auto& sd : Exact.CoefficientStandardDeviations)
-    s.CoefficientStandardDeviations.push_back(NearestOf(sd));
-  s.ResidualStandardDeviation = NearestOf(Exact.ResidualStandardDeviation);
-  s.RSquared = NearestOf(Exact.RSquared);
-  s.AdjustedRSquared = NearestOf(Exact.AdjustedRSquared);
-  s.RegressionDegreesOfFreedom = Exact.RegressionDegreesOfFreedom;
-  s.ResidualDegreesOfFreedom = Exact.ResidualDegreesOfFreedom;
-  s.RegressionSumOfSquares = Exact.RegressionSumOfSquares.Nearest;
-  s.ResidualSumOfSquares = Exact.ResidualSumOfSquares.Nearest;
-  s.RegressionMeanSquare = NearestOf(Exact.RegressionMeanSquare);
-  s.ResidualMeanSquare = NearestOf(Exact.ResidualMeanSquare);
-  s.FStatistic = NearestOf(Exact.FStatistic);
-  return s;
-}
-
 std::string ExactDecimal(Extended Value) {
   // A finite extended real is m/2^k with the fraction in lowest terms, and m/2^k is
   // m·5^k/10^k: at most 16445 for k, within what ExactPolyFit reads.

@@ -63,11 +63,6 @@ std::optional<TFitStatistics> FloatStatistics(
     std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> Coefs,
     std::int32_t NumTerms, const std::optional<std::vector<Extended>>& InverseDiagonal);
 
-// The exact fit's statistics, each figure its nearest extended real.
-TFitStatistics NearestStatistics(const TExactStatistics& Exact);
-
-std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value);
-
 // The exact value of a finite extended real as a decimal text ExactPolyFit reads: the
 // integer m·5^k followed by "e-k" for a value m/2^k. A NaN or an infinity raises EInvalidOp.
 std::string ExactDecimal(Extended Value);

@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <type_traits>
 #include <vector>
 
 #ifndef QUILLON_VERSION
@@ -298,21 +299,19 @@ const std::optional<TFitStatistics>& StatisticsOf(TFitResult& Result) {
 
 py::object StatisticsDict(const std::optional<TFitStatistics>& Statistics) {
   if (!Statistics) return py::none();
-  const TFitStatistics& s = *Statistics;
-  py::list sds;
-  for (const auto& sd : s.CoefficientStandardDeviations) sds.append(OptionalScalar(sd));
   py::dict d;
-  d["coefficient_standard_deviations"] = sds;
-  d["residual_standard_deviation"] = OptionalScalar(s.ResidualStandardDeviation);
-  d["r_squared"] = OptionalScalar(s.RSquared);
-  d["adjusted_r_squared"] = OptionalScalar(s.AdjustedRSquared);
-  d["regression_degrees_of_freedom"] = py::int_(s.RegressionDegreesOfFreedom);
-  d["residual_degrees_of_freedom"] = py::int_(s.ResidualDegreesOfFreedom);
-  d["regression_sum_of_squares"] = OptionalScalar(s.RegressionSumOfSquares);
-  d["residual_sum_of_squares"] = OptionalScalar(s.ResidualSumOfSquares);
-  d["regression_mean_square"] = OptionalScalar(s.RegressionMeanSquare);
-  d["residual_mean_square"] = OptionalScalar(s.ResidualMeanSquare);
-  d["f_statistic"] = OptionalScalar(s.FStatistic);
+  ForEachStatistic(*Statistics, [&](const char* Key, const auto& Value) {
+    using T = std::decay_t<decltype(Value)>;
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      d[Key] = py::int_(Value);
+    } else if constexpr (std::is_same_v<T, std::optional<Extended>>) {
+      d[Key] = OptionalScalar(Value);
+    } else {
+      py::list sds;
+      for (const auto& sd : Value) sds.append(OptionalScalar(sd));
+      d[Key] = sds;
+    }
+  });
   return d;
 }
 

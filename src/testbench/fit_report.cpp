@@ -137,10 +137,11 @@ TExactComparison CompareWithExact(const TFitData& Data, const TFitReport& Report
                              : ExactPolyFit(Data.X, Data.Y, Data.NumPoints, Report.NumTerms);
     const TExactFit& exact = *c.Exact;
 
-    Extended worst = 19;
     for (std::size_t k = 0; k < exact.Coefs.size() && k < kNumCoefs; ++k)
-      worst = std::min(worst, CorrectDigits(Report.Fit.Coefs[k], exact.Coefs[k]));
-    c.WorstCoefficientDigits = worst;
+      c.CoefficientDigits.push_back(CorrectDigits(Report.Fit.Coefs[k], exact.Coefs[k]));
+    c.WorstCoefficientDigits = c.CoefficientDigits.empty()
+                                   ? Extended{19}
+                                   : *std::min_element(c.CoefficientDigits.begin(), c.CoefficientDigits.end());
     if (exact.CorrCoef) {
       // Test 2's two-term correlation is the product-moment r: the sign of the slope.
       TExactReal r = *exact.CorrCoef;
@@ -151,10 +152,10 @@ TExactComparison CompareWithExact(const TFitData& Data, const TFitReport& Report
       c.CorrelationDigits = CorrectDigits(Report.Fit.CorrCoef, r);
       c.Correlation = r;
     }
-    const std::optional<Extended> r2 = Report.TestNo == 2 ? std::optional<Extended>(Report.Fit.CoefDetermination)
-                                       : Report.Statistics ? Report.Statistics->RSquared
-                                                           : std::nullopt;
-    if (exact.RSquared && r2) c.RSquaredDigits = CorrectDigits(*r2, *exact.RSquared);
+    c.FittedRSquared = Report.TestNo == 2 ? std::optional<Extended>(Report.Fit.CoefDetermination)
+                       : Report.Statistics ? Report.Statistics->RSquared
+                                           : std::nullopt;
+    if (exact.RSquared && c.FittedRSquared) c.RSquaredDigits = CorrectDigits(*c.FittedRSquared, *exact.RSquared);
   } catch (const std::exception& e) {
     c.Error = e.what();
   }

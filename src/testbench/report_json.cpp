@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 namespace quillon {
@@ -73,36 +74,21 @@ void Write(std::string& Out, const TJson& Value, int Depth) {
 
 TJson Optional(const std::optional<Extended>& Value) { return Value ? TJson(*Value) : TJson(nullptr); }
 
-// The JSON of a fit's values: extended reals, or empty where undefined.
-struct TFitValues {
-  TJson operator()(const std::optional<Extended>& Value) const { return Optional(Value); }
-};
-
-// The JSON of exact values: the extended reals nearest to them.
-struct TExactValues {
-  TJson operator()(const TExactReal& Value) const { return TJson(Value.Nearest); }
-  TJson operator()(const std::optional<TExactReal>& Value) const {
-    return Value ? TJson(Value->Nearest) : TJson(nullptr);
-  }
-};
-
-// The statistics object, the same keys for the fit's figures and the exact ones.
-template <class TStatistics, class TValues>
-TJson Statistics(const TStatistics& s, TValues Value) {
+// The statistics object: the figures under their keys, null where undefined.
+TJson Statistics(const TFitStatistics& s) {
   TJson doc = TJson::object();
-  TJson sds = TJson::array();
-  for (const auto& sd : s.CoefficientStandardDeviations) sds.push_back(Value(sd));
-  doc["coefficient_standard_deviations"] = std::move(sds);
-  doc["residual_standard_deviation"] = Value(s.ResidualStandardDeviation);
-  doc["r_squared"] = Value(s.RSquared);
-  doc["adjusted_r_squared"] = Value(s.AdjustedRSquared);
-  doc["regression_degrees_of_freedom"] = s.RegressionDegreesOfFreedom;
-  doc["residual_degrees_of_freedom"] = s.ResidualDegreesOfFreedom;
-  doc["regression_sum_of_squares"] = Value(s.RegressionSumOfSquares);
-  doc["residual_sum_of_squares"] = Value(s.ResidualSumOfSquares);
-  doc["regression_mean_square"] = Value(s.RegressionMeanSquare);
-  doc["residual_mean_square"] = Value(s.ResidualMeanSquare);
-  doc["f_statistic"] = Value(s.FStatistic);
+  ForEachStatistic(s, [&](const char* Key, const auto& Value) {
+    using T = std::decay_t<decltype(Value)>;
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+      doc[Key] = Value;
+    } else if constexpr (std::is_same_v<T, std::optional<Extended>>) {
+      doc[Key] = Optional(Value);
+    } else {
+      TJson sds = TJson::array();
+      for (const auto& sd : Value) sds.push_back(Optional(sd));
+      doc[Key] = std::move(sds);
+    }
+  });
   return doc;
 }
 
@@ -116,9 +102,9 @@ TJson Exact(const TExactComparison& c) {
   TJson coefficients = TJson::array();
   for (const TExactReal& coefficient : c.Exact->Coefs) coefficients.push_back(coefficient.Nearest);
   doc["coefficients"] = std::move(coefficients);
-  doc["correlation_coefficient"] = TExactValues()(c.Correlation);
-  doc["r_squared"] = TExactValues()(c.Exact->RSquared);
-  doc["statistics"] = Statistics(c.Exact->Statistics, TExactValues());
+  doc["correlation_coefficient"] = Optional(NearestOf(c.Correlation));
+  doc["r_squared"] = Optional(NearestOf(c.Exact->RSquared));
+  doc["statistics"] = Statistics(NearestStatistics(c.Exact->Statistics));
   TJson digits = TJson::object();
   digits["worst_coefficient"] = Optional(c.WorstCoefficientDigits);
   digits["correlation_coefficient"] = Optional(c.CorrelationDigits);
@@ -162,7 +148,7 @@ TJson Document(const TFitReport& Report, const TReportSource& Source) {
     doc["condition_number"] = Optional(Report.Trust->ConditionNumber);
     doc["expected_digits"] = Report.Trust->ExpectedDigits;
   }
-  doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics, TFitValues()) : TJson(nullptr);
+  doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics) : TJson(nullptr);
   if (Report.Exact) doc["exact"] = Exact(*Report.Exact);
   return doc;
 }

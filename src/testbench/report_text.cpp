@@ -71,10 +71,6 @@ std::string Digits(const std::optional<Extended>& Value) {
   return text;
 }
 
-std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value) {
-  return Value ? std::optional<Extended>(Value->Nearest) : std::nullopt;
-}
-
 }  // namespace
 
 std::vector<std::string> ExactLines(const TFitReport& Report) {
@@ -92,20 +88,13 @@ std::vector<std::string> ExactLines(const TFitReport& Report) {
   for (std::size_t k = 0; k < c.Exact->Coefs.size() && k < kNumCoefs; ++k) {
     char term[16];
     std::snprintf(term, sizeof term, "%5s", ("X^" + std::to_string(k)).c_str());
-    std::optional<Extended> digits;
-    try {
-      digits = CorrectDigits(Report.Fit.Coefs[k], c.Exact->Coefs[k]);
-    } catch (const EQuillonError&) {
-    }
     lines.push_back(term + StatisticText(c.Exact->Coefs[k].Nearest) + StatisticText(Report.Fit.Coefs[k]) +
-                    Digits(digits));
+                    Digits(k < c.CoefficientDigits.size() ? std::optional<Extended>(c.CoefficientDigits[k])
+                                                          : std::nullopt));
   }
-  const std::optional<Extended> fittedR2 =
-      Report.TestNo == 2 ? std::optional<Extended>(Report.Fit.CoefDetermination)
-                         : (Report.Statistics ? Report.Statistics->RSquared : std::nullopt);
   lines.push_back(std::string("    r") + StatisticText(NearestOf(c.Correlation)) +
                   StatisticText(Report.Fit.CorrCoef) + Digits(c.CorrelationDigits));
-  lines.push_back(std::string("   R²") + StatisticText(NearestOf(c.Exact->RSquared)) + StatisticText(fittedR2) +
+  lines.push_back(std::string("   R²") + StatisticText(NearestOf(c.Exact->RSquared)) + StatisticText(c.FittedRSquared) +
                   Digits(c.RSquaredDigits));
   lines.push_back("Worst coefficient:" + Digits(c.WorstCoefficientDigits) + " correct digits");
   return lines;

@@ -71,4 +71,27 @@ TFitStatistics FitStatistics(std::span<const TReportPoint> Points, std::int32_t 
   return s;
 }
 
+std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value) {
+  if (!Value) return std::nullopt;
+  return Value->Nearest;
+}
+
+TFitStatistics NearestStatistics(const TExactStatistics& Exact) {
+  TFitStatistics s;
+  s.CoefficientStandardDeviations.reserve(Exact.CoefficientStandardDeviations.size());
+  for (const auto& sd : Exact.CoefficientStandardDeviations)
+    s.CoefficientStandardDeviations.push_back(NearestOf(sd));
+  s.ResidualStandardDeviation = NearestOf(Exact.ResidualStandardDeviation);
+  s.RSquared = NearestOf(Exact.RSquared);
+  s.AdjustedRSquared = NearestOf(Exact.AdjustedRSquared);
+  s.RegressionDegreesOfFreedom = Exact.RegressionDegreesOfFreedom;
+  s.ResidualDegreesOfFreedom = Exact.ResidualDegreesOfFreedom;
+  s.RegressionSumOfSquares = Exact.RegressionSumOfSquares.Nearest;
+  s.ResidualSumOfSquares = Exact.ResidualSumOfSquares.Nearest;
+  s.RegressionMeanSquare = NearestOf(Exact.RegressionMeanSquare);
+  s.ResidualMeanSquare = NearestOf(Exact.ResidualMeanSquare);
+  s.FStatistic = NearestOf(Exact.FStatistic);
+  return s;
+}
+
 }  // namespace quillon

@@ -15,6 +15,7 @@
 // diagonal entry of it (that coefficient's sd).
 #pragma once
 
+#include <quillon/CurveFitExact.h>
 #include <quillon/Support.h>
 
 #include <cstdint>
@@ -43,10 +44,35 @@ struct TFitStatistics {
   std::optional<Extended> FStatistic;
 };
 
+// Calls Visit(key, value) for every figure, in the order and under the names the JSON
+// document's "statistics" object and the Python module's mapping give them. The value is
+// the vector of standard deviations, an std::optional<Extended>, or a degree-of-freedom
+// count (std::int64_t).
+template <class Visitor>
+void ForEachStatistic(const TFitStatistics& s, Visitor&& Visit) {
+  Visit("coefficient_standard_deviations", s.CoefficientStandardDeviations);
+  Visit("residual_standard_deviation", s.ResidualStandardDeviation);
+  Visit("r_squared", s.RSquared);
+  Visit("adjusted_r_squared", s.AdjustedRSquared);
+  Visit("regression_degrees_of_freedom", s.RegressionDegreesOfFreedom);
+  Visit("residual_degrees_of_freedom", s.ResidualDegreesOfFreedom);
+  Visit("regression_sum_of_squares", s.RegressionSumOfSquares);
+  Visit("residual_sum_of_squares", s.ResidualSumOfSquares);
+  Visit("regression_mean_square", s.RegressionMeanSquare);
+  Visit("residual_mean_square", s.ResidualMeanSquare);
+  Visit("f_statistic", s.FStatistic);
+}
+
 // The statistics of a fit of NumTerms coefficients from its points. InverseDiagonal holds
 // the diagonal of the inverse of the normal matrix, or is empty when the matrix is
 // singular. Raises the floating-point kinds when a sum leaves the extended range.
 TFitStatistics FitStatistics(std::span<const TReportPoint> Points, std::int32_t NumTerms,
                              const std::optional<std::vector<Extended>>& InverseDiagonal);
+
+// The extended real nearest to an exact value; empty where the value is undefined.
+std::optional<Extended> NearestOf(const std::optional<TExactReal>& Value);
+
+// The exact fit's statistics as the extended reals nearest to them.
+TFitStatistics NearestStatistics(const TExactStatistics& Exact);
 
 }  // namespace quillon
