@@ -1,7 +1,7 @@
 // The test bench program: one window showing the report of the selected fit, or of the
 // data file given as the program's only argument.
 #include "app/main_window.h"
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 #include "widgets/application.h"
 
 #include <CLI/CLI.hpp>

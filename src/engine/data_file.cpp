@@ -1,6 +1,6 @@
 #include "engine/data_file.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <quillon/Checked.h>
 #include <quillon/DecimalText.h>

@@ -1,6 +1,6 @@
 #include "engine/fit_report.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <quillon/Checked.h>
 #include <quillon/CurveFit.h>

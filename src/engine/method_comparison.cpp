@@ -1,7 +1,7 @@
 #include "engine/method_comparison.h"
 
 #include "engine/fitted_values.h"
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 #include "engine/statistics.h"
 #include "engine/trust.h"
 

@@ -1,6 +1,6 @@
 #include "plot/plot_painter.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <QFont>
 #include <QFontMetricsF>

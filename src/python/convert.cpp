@@ -1,7 +1,7 @@
 #define QUILLON_NUMPY_IMPORT
-#include "python/convert.h"
+#include "convert.h"
 
-#include "python/numpy_api.h"
+#include "numpy_api.h"
 
 #include <quillon/Checked.h>
 #include <quillon/ExtendedLayout.h>

@@ -2,7 +2,7 @@
 // extended reals, the arguments polyfit() takes, and decimal texts for the exact fit.
 #pragma once
 
-#include "python/fit.h"
+#include "fit.h"
 
 #include <quillon/Support.h>
 

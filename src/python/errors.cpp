@@ -1,6 +1,6 @@
-#include "python/errors.h"
+#include "errors.h"
 
-#include "python/convert.h"
+#include "convert.h"
 
 #include <quillon/Support.h>
 

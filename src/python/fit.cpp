@@ -1,4 +1,4 @@
-#include "python/fit.h"
+#include "fit.h"
 
 #include "engine/data_file.h"
 #include "engine/fit_report.h"

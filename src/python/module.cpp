@@ -11,9 +11,9 @@
 // One file a job: convert (Python and numpy to the units and back), polyfit (the call),
 // results (FitResult), run (interruptible running), errors (the exception types), fit (the
 // fits apart from Python), and the bindings here.
-#include "python/convert.h"
-#include "python/errors.h"
-#include "python/results.h"
+#include "convert.h"
+#include "errors.h"
+#include "results.h"
 
 #include <pybind11/pybind11.h>
 

@@ -1,10 +1,10 @@
 // polyfit(): its arguments as numpy spells them, the inputs converted and checked, each fit
 // run interruptibly, and the FitResult made. Also data_set() and the benchmark's hook.
-#include "python/convert.h"
-#include "python/errors.h"
-#include "python/numpy_api.h"
-#include "python/results.h"
-#include "python/run.h"
+#include "convert.h"
+#include "errors.h"
+#include "numpy_api.h"
+#include "results.h"
+#include "run.h"
 
 #include "engine/data_sets.h"
 

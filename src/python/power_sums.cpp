@@ -3,10 +3,10 @@
 // GIL released (on a worker thread when long, so that Ctrl+C reaches Python), merge()
 // takes another object's points, pickling carries the sums' checked bytes, and fit() gives
 // the exact fit of every point added, bit for bit polyfit(..., method="exact") over them.
-#include "python/convert.h"
-#include "python/errors.h"
-#include "python/results.h"
-#include "python/run.h"
+#include "convert.h"
+#include "errors.h"
+#include "results.h"
+#include "run.h"
 
 #include "engine/data_file.h"
 

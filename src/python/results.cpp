@@ -1,8 +1,8 @@
-#include "python/results.h"
+#include "results.h"
 
-#include "python/convert.h"
-#include "python/numpy_api.h"
-#include "python/run.h"
+#include "convert.h"
+#include "numpy_api.h"
+#include "run.h"
 
 #include "engine/trust.h"
 

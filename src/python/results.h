@@ -2,7 +2,7 @@
 // state and its plain-Python form (to_dict).
 #pragma once
 
-#include "python/fit.h"
+#include "fit.h"
 
 #include <pybind11/pybind11.h>
 

@@ -1,4 +1,4 @@
-#include "python/run.h"
+#include "run.h"
 
 #include <chrono>
 #include <condition_variable>

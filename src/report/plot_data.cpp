@@ -1,6 +1,6 @@
 #include "report/plot_data.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include "engine/fit_report.h"
 #include "report/report_lines.h"

@@ -2,7 +2,7 @@
 
 #include "report/format.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <algorithm>
 #include <clocale>

@@ -1,6 +1,6 @@
-#include "tools/plot_file.h"
+#include "plot_file.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tools/plot_loader.h"
+#include "plot_loader.h"
 
 #include "plot/plot_interface.h"
 #include "report/plot_data.h"

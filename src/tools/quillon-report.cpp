@@ -10,13 +10,13 @@
 #include "engine/data_sets.h"
 #include "engine/fit_data.h"
 #include "engine/fit_report.h"
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 #include "report/report_json.h"
 #include "report/report_lines.h"
 #include "report/report_text.h"
 #include "report/text_out.h"
-#include "tools/plot_file.h"
-#include "tools/plot_loader.h"
+#include "plot_file.h"
+#include "plot_loader.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,6 @@
 #include "widgets/application.h"
 
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <QAbstractButton>
 #include <QFile>

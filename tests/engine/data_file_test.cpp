@@ -2,7 +2,7 @@
 // message it earns. The fixture files are under tests/data/files.
 #include "engine/data_file.h"
 #include "engine/fit_data.h"
-#include "engine/messages.h"
+#include <quillon/Messages.h>
 
 #include <quillon/DecimalText.h>
 
