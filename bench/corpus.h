@@ -8,6 +8,10 @@
 #include <quillon/Support.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +23,8 @@
 namespace quillon::bench {
 
 struct TProblem {
-  std::string Name;  // "women: height -> weight"
+  std::string Name;                // "women: height -> weight"
+  std::string File, XName, YName;  // "women", "height", "weight" for a file's columns
   std::vector<Extended> X, Y;
   std::int32_t Terms = 0;
   std::int32_t Points() const { return static_cast<std::int32_t>(X.size()); }
@@ -77,6 +82,9 @@ inline void AddPair(std::vector<TProblem>& out, const std::string& dir, const st
   const TTable t = ReadTable(dir + "/" + file + ".csv");
   TProblem p;
   p.Name = file + ": " + x + " -> " + y;
+  p.File = file;
+  p.XName = x;
+  p.YName = y;
   for (const double v : t.Column(x)) p.X.push_back(v);
   for (const double v : t.Column(y)) p.Y.push_back(v);
   const std::int32_t top = std::min(maxTerms, DistinctCount(p.X));
@@ -126,6 +134,93 @@ inline std::vector<TProblem> RealProblems(const std::string& dataDir) {
   };
   std::vector<TProblem> out;
   for (const auto& p : pairs) AddPair(out, dir, p[0], p[1], p[2], 2, 8);
+  return out;
+}
+
+// The problems of a list in CSV (file,x,y,min_terms,max_terms,...): the columns x and y of
+// tests/data/r/FILE.csv with each number of terms from min_terms to max_terms that the
+// distinct x values allow. bench/statistics/problems.csv lists calendar-time series,
+// geophysical, biological and physical measurements of R's data sets.
+inline std::vector<TProblem> ListedProblems(const std::string& dataDir, const std::string& list) {
+  std::ifstream in(list);
+  if (!in) throw std::runtime_error("cannot read " + list);
+  std::string line;
+  std::getline(in, line);  // the header
+  std::vector<TProblem> out;
+  while (std::getline(in, line)) {
+    std::vector<std::string> c;
+    std::stringstream fields(line);
+    std::string cell;
+    while (std::getline(fields, cell, ',')) c.push_back(cell);
+    if (c.size() < 5) continue;
+    AddPair(out, dataDir + "/r", c[0], c[1], c[2], std::stoi(c[3]), std::stoi(c[4]));
+  }
+  return out;
+}
+
+// Seeded random problems of many shapes, offsets and scales: x = offset + scale·u for u of
+// one of several shapes in [-1, 1], y a polynomial of u with random coefficients and noise,
+// all rounded to doubles.
+inline std::vector<TProblem> RandomProblems(int count, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const auto pick = [&](auto const& options) {
+    return options[std::uniform_int_distribution<std::size_t>(0, std::size(options) - 1)(rng)];
+  };
+  const double offsets[] = {0, 0, 1, -3, 10, 1e3, 1950, 1e5, 3e6};
+  const double scales[] = {1e-6, 1e-3, 0.5, 1, 1, 10, 1e3, 1e6};
+  const double noises[] = {0, 1e-15, 1e-9, 1e-5, 1e-2, 1, 100};
+  const char* const shapes[] = {"grid",      "uniform",  "clusters",
+                                "geometric", "integers", "one-sided"};
+  std::vector<TProblem> out;
+  for (int k = 0; k < count; ++k) {
+    TProblem p;
+    const auto n = static_cast<std::int32_t>(std::round(
+        std::exp(std::uniform_real_distribution<double>(std::log(5.0), std::log(300.0))(rng))));
+    const std::string shape = pick(shapes);
+    const double offset = pick(offsets), scale = pick(scales), noise = pick(noises);
+    std::vector<double> u(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double f = n > 1 ? static_cast<double>(i) / (n - 1) : 0;
+      double v = 0;
+      if (shape == "grid")
+        v = -1 + 2 * f;
+      else if (shape == "uniform")
+        v = unit(rng);
+      else if (shape == "clusters")
+        v = (i % 3 - 1) * 0.8 + 0.01 * unit(rng);
+      else if (shape == "geometric")
+        v = -1 + 2 * (std::pow(1e4, f) - 1) / (1e4 - 1);
+      else if (shape == "integers")
+        v = std::round(20 * f) / 10 - 1;
+      else
+        v = 0.5 + 0.5 * f * f;  // one-sided, bunched towards its lower end
+      u[static_cast<std::size_t>(i)] = v;
+    }
+    const std::int32_t degree = std::uniform_int_distribution<std::int32_t>(0, 9)(rng);
+    std::vector<double> c(static_cast<std::size_t>(degree + 1));
+    for (double& v : c)
+      v = unit(rng) * std::pow(10.0, std::uniform_real_distribution<double>(-3, 3)(rng));
+    const double mean = pick(std::array<double, 3>{0, 0, 1e6});
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double x = offset + scale * u[static_cast<std::size_t>(i)];
+      double y = 0;
+      for (std::size_t j = c.size(); j-- > 0;) y = y * u[static_cast<std::size_t>(i)] + c[j];
+      y += mean + noise * unit(rng) * (std::fabs(c[0]) + 1);
+      p.X.push_back(x);
+      p.Y.push_back(y);
+    }
+    const std::int32_t distinct = DistinctCount(p.X);
+    const std::int32_t top = std::min<std::int32_t>(11, distinct);
+    if (top < 2) continue;
+    p.Terms = std::uniform_int_distribution<std::int32_t>(2, top)(rng);
+    char name[160];
+    std::snprintf(name, sizeof name,
+                  "random %d: %s, n %d, offset %g, scale %g, noise %g, degree %d", k, shape.c_str(),
+                  n, offset, scale, noise, degree);
+    p.Name = name;
+    out.push_back(p);
+  }
   return out;
 }
 

@@ -25,79 +25,13 @@
 #include <vector>
 
 #include "corpus.h"
+#include "engine/exact_comparison.h"
 #include "engine/trust.h"
 
 namespace quillon::bench {
 namespace {
 
 constexpr Extended kMaxDigits = kExtendedDigits;
-
-// ---- Random problems --------------------------------------------------------------------
-
-// x = offset + scale·u for u of one of several shapes in [-1, 1], y a polynomial of u with
-// random coefficients and noise, all rounded to doubles.
-std::vector<TProblem> RandomProblems(int count, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> unit(-1, 1);
-  const auto pick = [&](auto const& options) {
-    return options[std::uniform_int_distribution<std::size_t>(0, std::size(options) - 1)(rng)];
-  };
-  const double offsets[] = {0, 0, 1, -3, 10, 1e3, 1950, 1e5, 3e6};
-  const double scales[] = {1e-6, 1e-3, 0.5, 1, 1, 10, 1e3, 1e6};
-  const double noises[] = {0, 1e-15, 1e-9, 1e-5, 1e-2, 1, 100};
-  const char* const shapes[] = {"grid",      "uniform",  "clusters",
-                                "geometric", "integers", "one-sided"};
-  std::vector<TProblem> out;
-  for (int k = 0; k < count; ++k) {
-    TProblem p;
-    const auto n = static_cast<std::int32_t>(std::round(
-        std::exp(std::uniform_real_distribution<double>(std::log(5.0), std::log(300.0))(rng))));
-    const std::string shape = pick(shapes);
-    const double offset = pick(offsets), scale = pick(scales), noise = pick(noises);
-    std::vector<double> u(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-      const double f = n > 1 ? static_cast<double>(i) / (n - 1) : 0;
-      double v = 0;
-      if (shape == "grid")
-        v = -1 + 2 * f;
-      else if (shape == "uniform")
-        v = unit(rng);
-      else if (shape == "clusters")
-        v = (i % 3 - 1) * 0.8 + 0.01 * unit(rng);
-      else if (shape == "geometric")
-        v = -1 + 2 * (std::pow(1e4, f) - 1) / (1e4 - 1);
-      else if (shape == "integers")
-        v = std::round(20 * f) / 10 - 1;
-      else
-        v = 0.5 + 0.5 * f * f;  // one-sided, bunched towards its lower end
-      u[static_cast<std::size_t>(i)] = v;
-    }
-    const std::int32_t degree = std::uniform_int_distribution<std::int32_t>(0, 9)(rng);
-    std::vector<double> c(static_cast<std::size_t>(degree + 1));
-    for (double& v : c)
-      v = unit(rng) * std::pow(10.0, std::uniform_real_distribution<double>(-3, 3)(rng));
-    const double mean = pick(std::array<double, 3>{0, 0, 1e6});
-    for (std::int32_t i = 0; i < n; ++i) {
-      const double x = offset + scale * u[static_cast<std::size_t>(i)];
-      double y = 0;
-      for (std::size_t j = c.size(); j-- > 0;) y = y * u[static_cast<std::size_t>(i)] + c[j];
-      y += mean + noise * unit(rng) * (std::fabs(c[0]) + 1);
-      p.X.push_back(x);
-      p.Y.push_back(y);
-    }
-    const std::int32_t distinct = DistinctCount(p.X);
-    const std::int32_t top = std::min<std::int32_t>(11, distinct);
-    if (top < 2) continue;
-    p.Terms = std::uniform_int_distribution<std::int32_t>(2, top)(rng);
-    char name[160];
-    std::snprintf(name, sizeof name,
-                  "random %d: %s, n %d, offset %g, scale %g, noise %g, degree %d", k, shape.c_str(),
-                  n, offset, scale, noise, degree);
-    p.Name = name;
-    out.push_back(p);
-  }
-  return out;
-}
 
 // ---- One problem ----------------------------------------------------------------------
 
@@ -108,11 +42,10 @@ struct TOutcome {
   Extended polyFitEstimate = 0, powerSumsEstimate = 0, orthogonalEstimate = 0, oldEstimate = 0;
 };
 
-Extended Worst(std::span<const Extended> coefs, const TExactFit& exact) {
-  Extended worst = kMaxDigits;
-  for (std::size_t j = 0; j < exact.Coefs.size(); ++j)
-    worst = std::min(worst, CorrectDigits(coefs[j], exact.Coefs[j]));
-  return worst;
+// The digits of the worst coefficient, each judged against its size as the estimates judge
+// it (engine/exact_comparison.h).
+Extended Worst(std::span<const Extended> coefs, const TExactFit& exact, const TProblem& p) {
+  return WorstCoefficientDigits(coefs, exact.Coefs, Reach(p.X, {}, p.Points()));
 }
 
 TOutcome Study(const TProblem& p) {
@@ -125,19 +58,19 @@ TOutcome Study(const TProblem& p) {
   try {
     Extended corr = 0;
     PolyFit(p.X, p.Y, c, corr, n, m);
-    o.polyFit = Worst(c, exact);
+    o.polyFit = Worst(c, exact, p);
   } catch (const EQuillonError&) {
   }
   try {
     Extended det = 0, corr = 0;
     PolynomialCurveFit(p.X, p.Y, c, det, corr, n, m);
-    o.powerSums = Worst(c, exact);
+    o.powerSums = Worst(c, exact, p);
   } catch (const EQuillonError&) {
   }
   std::vector<Extended> orthogonal(terms);
   TOrthogonalFitStatistics stats;
   OrthogonalPolyFit(p.X, p.Y, {}, orthogonal, stats, n, m);
-  o.orthogonal = Worst(orthogonal, exact);
+  o.orthogonal = Worst(orthogonal, exact, p);
   o.orthogonalEstimate = stats.ExpectedDigits;
   const TNormalAnalysis normal = AnalyseNormalEquations(p.X, n, m);
   // The estimate the report gave before: 19 - log10 of the unscaled condition number.
@@ -200,6 +133,8 @@ int main(int argc, char** argv) {
   }
   std::vector<TProblem> problems = NistProblems(QUILLON_DATA_DIR);
   for (TProblem& p : RealProblems(QUILLON_DATA_DIR)) problems.push_back(std::move(p));
+  for (TProblem& p : ListedProblems(QUILLON_DATA_DIR, QUILLON_STATISTICS_DIR "/problems.csv"))
+    problems.push_back(std::move(p));
   const std::size_t named = problems.size();
   for (TProblem& p : RandomProblems(randomCount, seed)) problems.push_back(std::move(p));
 

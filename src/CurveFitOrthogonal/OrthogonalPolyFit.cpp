@@ -20,6 +20,7 @@
 #include <quillon/CurveFitOrthogonal.h>
 
 #include <quillon/Checked.h>
+#include <quillon/Digits.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,10 @@ namespace {
 using Ix = checked::Index<false>;  // every span is checked against its count up front
 using double_extended::Pair;
 
-// t = (x - Centre)·Scale, Scale a power of two, so only the subtraction can round.
+// t = (x - Centre)·Scale, Scale a power of two, so only the subtraction can round. Reach
+// is the largest |x| that counts, which sizes the coefficients (<quillon/Digits.h>).
 struct TMapping {
-  Extended Centre = 0, Scale = 1;
+  Extended Centre = 0, Scale = 1, Reach = 0;
 };
 
 // The work of one fit: 4 arrays of the points and the per-degree figures, in one block.
@@ -71,6 +73,7 @@ struct Fit {
       if (x > hi) hi = x;
     }
     TMapping m;
+    m.Reach = std::max(std::fabs(lo), std::fabs(hi));
     m.Centre = checked::Add(lo, checked::Div(checked::Sub(hi, lo), 2));
     const Extended reach = std::max(checked::Sub(hi, m.Centre), checked::Sub(m.Centre, lo));
     if (reach > 0) {
@@ -227,23 +230,31 @@ constexpr Extended kExpectedErrorGrowth = 4;
 // what the polynomials lost of their orthogonality, which their products with psi_0 show:
 // sum_{i>=1} |d_i·<psi_i, psi_0>| / ||psi_0||, in units of u. rho_k² = RSS + sum_{i>=k}
 // d_i²·gamma_i, summed from the top degree down so that nothing cancels.
-void ProjectionErrors(std::span<const Extended> D, std::span<const Extended> Gamma,
-                      std::span<const Extended> Cross, Extended ResidualSumOfSquares,
-                      std::span<Extended> Errors) {
+//
+// The same parts bound the error of the residual the passes leave, which every update
+// r := r - d_k·psi_k rounds: sum_k rho_k + F (in units of u), returned. TermSums[k] =
+// d_k²·gamma_k.
+Extended ProjectionErrors(std::span<const Extended> D, std::span<const Extended> Gamma,
+                          std::span<const Extended> Cross, Extended ResidualSumOfSquares,
+                          std::span<Extended> Errors, std::span<Extended> TermSums) {
   using Ops = checked::CheckedOps;
   const std::size_t terms = D.size();
   const Extended u = std::ldexp(1.0L, -64);
+  for (std::size_t k = 0; k < terms; ++k) TermSums[k] = Ops::Mul(Ops::Mul(D[k], D[k]), Gamma[k]);
   Extended fitted = 0, lost = 0;
   for (std::size_t k = 1; k < terms; ++k) {
-    fitted = Ops::Add(fitted, Ops::Mul(Ops::Mul(D[k], D[k]), Gamma[k]));
+    fitted = Ops::Add(fitted, TermSums[k]);
     lost = Ops::Add(lost, std::fabs(Ops::Mul(D[k], Cross[k])));
   }
   fitted = Ops::Add(checked::Sqrt(fitted), Ops::Div(Ops::Div(lost, checked::Sqrt(Gamma[0])), u));
-  Extended tail = ResidualSumOfSquares;
+  Extended tail = ResidualSumOfSquares, residuals = fitted;
   for (std::size_t k = terms; k-- > 0;) {
-    tail = Ops::Add(tail, Ops::Mul(Ops::Mul(D[k], D[k]), Gamma[k]));
-    Errors[k] = Ops::Div(Ops::Add(checked::Sqrt(tail), fitted), checked::Sqrt(Gamma[k]));
+    tail = Ops::Add(tail, TermSums[k]);
+    const Extended rho = checked::Sqrt(tail);
+    residuals = Ops::Add(residuals, rho);
+    Errors[k] = Ops::Div(Ops::Add(rho, fitted), checked::Sqrt(Gamma[k]));
   }
+  return residuals;
 }
 
 // phi_k in powers of x, column k of A (Phi = V·A for V[i][j] = x_i^j), for each k in turn,
@@ -294,18 +305,15 @@ void CoefficientAnalysis(const TMapping& m, std::span<const Extended> Alpha,
 }
 
 // The expected digits of the worst coefficient (TOrthogonalFitStatistics): the smallest
-// over j of -log10(K·u·Bounds[j] / |a_j|), u = 2^-64, within 0 to 19.
-Extended ExpectedDigits(std::span<const Extended> Coefs, std::span<const Extended> Bounds) {
-  constexpr Extended kDigits = kExtendedDigits;
-  const Extended u = std::ldexp(1.0L, -64);
-  Extended worst = kDigits;
-  for (std::size_t j = 0; j < Coefs.size(); ++j) {
-    if (Bounds[j] == 0) continue;  // y = 0: every coefficient is exactly 0
-    if (Coefs[j] == 0) return 0;
-    worst =
-        std::min(worst, -std::log10(kExpectedErrorGrowth * u * Bounds[j] / std::fabs(Coefs[j])));
-  }
-  return std::clamp<Extended>(worst, 0, kDigits);
+// over j of the digits of an error ErrorBounds[j] in a_j, each coefficient judged against
+// its size by <quillon/Digits.h>; 19 where every bound is 0 (y = 0).
+Extended ExpectedDigits(std::span<const Extended> Coefs, std::span<const Extended> ErrorBounds,
+                        Extended Reach) {
+  const std::vector<Extended> sizes = digits::JudgedSizes(Coefs, Reach);
+  Extended worst = kExtendedDigits;
+  for (std::size_t j = 0; j < Coefs.size(); ++j)
+    worst = std::min(worst, digits::DigitsOf(ErrorBounds[j], sizes[j]));
+  return worst;
 }
 
 // The leading block of checks; returns whether weights are given.
@@ -347,7 +355,9 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   const std::int64_t termArrays = Statistics != nullptr ? 7 : 5;
   budget.Reserve(4 * points + termArrays * terms, sizeof(Extended))
       .Reserve(3 * terms, sizeof(Pair));
-  if (Statistics != nullptr) budget.Reserve(terms, sizeof(Extended));
+  // The caller's three arrays of the terms: InverseDiagonal, TermSumsOfSquares and
+  // CoefficientErrorBounds.
+  if (Statistics != nullptr) budget.Reserve(3 * terms, sizeof(Extended));
   const checked::WorkArray<Extended> reals(4 * points + termArrays * terms);
   const checked::WorkArray<Pair> pairs(3 * terms);
   std::span<Extended> rest = reals;
@@ -386,12 +396,22 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
         std::count_if(W.begin(), W.begin() + NumPoints, [](Extended v) { return v != 0; }));
   Statistics->WeightedPoints = counted;
   Statistics->InverseDiagonal.assign(t, 0);
+  Statistics->TermSumsOfSquares.assign(t, 0);
+  Statistics->CoefficientErrorBounds.assign(t, 0);
   const std::span<Extended> errors = take(terms);
   const std::span<Extended> bounds = take(terms);
-  ProjectionErrors(w.D, w.Gamma, w.Cross, Statistics->ResidualSumOfSquares, errors);
+  const Extended u = std::ldexp(1.0L, -64);
+  const Extended residualError =
+      ProjectionErrors(w.D, w.Gamma, w.Cross, Statistics->ResidualSumOfSquares, errors,
+                       Statistics->TermSumsOfSquares);
+  Statistics->ResidualErrorBound = kExpectedErrorGrowth * u * residualError;
   CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, Statistics->InverseDiagonal,
                       bounds, w.Next, w.Current, w.Previous);
-  Statistics->ExpectedDigits = ExpectedDigits(Coefs.first(t), bounds);
+  for (std::size_t j = 0; j < t; ++j)
+    Statistics->CoefficientErrorBounds[j] = kExpectedErrorGrowth * u * bounds[j];
+  Statistics->Reach = mapping.Reach;
+  Statistics->ExpectedDigits =
+      ExpectedDigits(Coefs.first(t), Statistics->CoefficientErrorBounds, mapping.Reach);
 }
 
 void Dispatch(std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,

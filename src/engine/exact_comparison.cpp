@@ -2,7 +2,10 @@
 
 #include "engine/fit_report.h"
 
+#include <quillon/Digits.h>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <new>
 #include <span>
@@ -68,12 +71,37 @@ TExactSolution SolveExactly(const TFitData& Data, std::int32_t NumTerms,
   return solution;
 }
 
+std::vector<Extended> CoefficientDigits(std::span<const Extended> Coefs,
+                                        const std::vector<TExactReal>& Exact, Extended Reach) {
+  std::vector<Extended> nearest;
+  for (const TExactReal& c : Exact) nearest.push_back(c.Nearest);
+  const std::vector<Extended> sizes = digits::JudgedSizes(nearest, Reach);
+  std::vector<Extended> out;
+  for (std::size_t k = 0; k < Exact.size() && k < Coefs.size(); ++k) {
+    if (!std::isfinite(Coefs[k])) {
+      out.push_back(0);
+      continue;
+    }
+    // The error exactly, then rounded: the coefficient and the exact value may agree in
+    // more bits than an extended real's difference of the two keeps.
+    const Extended error = NearestExtended(abs(ExactRational(Coefs[k]) - Exact[k].Rational));
+    out.push_back(sizes[k] == std::fabs(Exact[k].Nearest) ? CorrectDigits(Coefs[k], Exact[k])
+                                                          : digits::DigitsOf(error, sizes[k]));
+  }
+  return out;
+}
+
 Extended WorstCoefficientDigits(std::span<const Extended> Coefs,
-                                const std::vector<TExactReal>& Exact) {
-  Extended worst = kExtendedDigits;
-  for (std::size_t k = 0; k < Exact.size() && k < Coefs.size(); ++k)
-    worst = std::min(worst, CorrectDigits(Coefs[k], Exact[k]));
-  return worst;
+                                const std::vector<TExactReal>& Exact, Extended Reach) {
+  const std::vector<Extended> digits = CoefficientDigits(Coefs, Exact, Reach);
+  return digits.empty() ? kExtendedDigits : *std::min_element(digits.begin(), digits.end());
+}
+
+Extended Reach(std::span<const Extended> X, std::span<const Extended> W, std::int32_t NumPoints) {
+  Extended reach = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(std::max(NumPoints, 0)) && i < X.size(); ++i)
+    if (W.empty() || (i < W.size() && W[i] != 0)) reach = std::max(reach, std::fabs(X[i]));
+  return reach;
 }
 
 TExactComparison CompareWithExact(const TFitData& Data, const TFitReport& Report) {
@@ -91,8 +119,9 @@ TExactComparison CompareWithExact(const TExactSolution& Solution, const TFitRepo
   try {
     const TExactFit& exact = *c.Exact;
 
-    for (std::size_t k = 0; k < exact.Coefs.size() && k < kNumCoefs; ++k)
-      c.CoefficientDigits.push_back(CorrectDigits(Report.Fit.Coefs[k], exact.Coefs[k]));
+    c.CoefficientDigits = CoefficientDigits(
+        std::span<const Extended>(Report.Fit.Coefs).first(std::min(exact.Coefs.size(), kNumCoefs)),
+        exact.Coefs, Report.Reach);
     c.WorstCoefficientDigits =
         c.CoefficientDigits.empty()
             ? kExtendedDigits
@@ -107,9 +136,8 @@ TExactComparison CompareWithExact(const TExactSolution& Solution, const TFitRepo
       c.CorrelationDigits = CorrectDigits(Report.Fit.CorrCoef, r);
       c.Correlation = r;
     }
-    c.FittedRSquared = Report.TestNo == 2  ? std::optional<Extended>(Report.Fit.CoefDetermination)
-                       : Report.Statistics ? Report.Statistics->RSquared
-                                           : std::nullopt;
+    c.FittedRSquared = Report.TestNo == 2 ? std::optional<Extended>(Report.Fit.CoefDetermination)
+                                          : Report.ResidualRSquared;
     if (exact.RSquared && c.FittedRSquared)
       c.RSquaredDigits = CorrectDigits(*c.FittedRSquared, *exact.RSquared);
   } catch (const std::bad_alloc&) {

@@ -82,15 +82,27 @@ TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t
     KeepDataPoints(Data, report);
     return report;
   }
+  report.Reach = Reach(Data.X, {}, Data.NumPoints);
   if (report.HasFit()) {
+    // The least-squares problem's statistics; the orthogonal fit they come from also gives
+    // the digits the trust warning compares with.
+    const std::optional<TLeastSquaresStatistics> problem =
+        LeastSquaresStatistics(Data.X, Data.Y, {}, Data.NumPoints, NumTerms);
+    std::optional<Extended> orthogonalDigits;
+    if (problem) {
+      report.Statistics = problem->Figures;
+      report.StatisticsDigits = problem->ExpectedDigits;
+      if (problem->Figures.Rank == NumTerms)
+        orthogonalDigits = *std::min_element(problem->ExpectedDigits.Coefficients.begin(),
+                                             problem->ExpectedDigits.Coefficients.end());
+    }
     const TNormalAnalysis normal = AnalyseNormalEquations(Data.X, Data.Y, Data.NumPoints, NumTerms);
     report.Trust = FitTrust(Data.X, Data.Y, Data.NumPoints, NumTerms, normal,
-                            std::span<const Extended>(report.Fit.Coefs));
+                            std::span<const Extended>(report.Fit.Coefs), false, orthogonalDigits);
     try {
-      report.Statistics =
-          FitStatistics(report.Points, report.Fit.Coefs, NumTerms, normal.InverseDiagonal);
+      report.ResidualRSquared = FitStatistics(report.Points, NumTerms, std::nullopt).RSquared;
     } catch (const EMathError&) {
-      // A sum of squares beyond the extended range: no statistics to give.
+      // A sum of squares beyond the extended range.
     }
   }
   // The exact solution, computed once for both uses.

@@ -1,8 +1,12 @@
 #include "engine/trust.h"
 
+#include "engine/fit_method.h"
+#include "engine/statistics.h"
+
 #include <quillon/CurveFit.h>
 #include <quillon/CurveFitIvra.h>
 #include <quillon/CurveFitOrthogonal.h>
+#include <quillon/Digits.h>
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +241,10 @@ Extended NormalEquationExpectedDigits(std::span<const Extended> X, std::span<con
   if (!sizes->Finite) return 0;
   const matrix& inverse = *Normal.Inverse;
   const auto terms = static_cast<std::size_t>(NumTerms);
+  Extended reach = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(NumPoints); ++i)
+    reach = std::max(reach, std::fabs(X[i]));
+  const std::vector<Extended> judged = digits::JudgedSizes(Coefs.first(terms), reach);
   // s = |V|^T|V|·|c| + |V|^T|y|, then error_j = (|N^-1|·s)_j.
   std::vector<Extended> size(terms);
   for (std::size_t r = 0; r < terms; ++r) {
@@ -248,21 +256,23 @@ Extended NormalEquationExpectedDigits(std::span<const Extended> X, std::span<con
   for (std::size_t j = 0; j < terms; ++j) {
     Extended error = 0;
     for (std::size_t c = 0; c < terms; ++c) error += std::fabs(inverse[j][c]) * size[c];
-    if (error == 0) continue;  // y = 0: every coefficient is exactly 0
-    if (Coefs[j] == 0 || !std::isfinite(error)) return 0;
-    worst = std::min(worst, -std::log10(kGrowth * u * error / std::fabs(Coefs[j])));
+    worst = std::min(worst, digits::DigitsOf(kGrowth * u * error, judged[j]));
   }
-  return std::clamp<Extended>(worst, 0, kExtendedDigits);
+  return worst;
 }
 
 TTrust FitTrust(std::span<const Extended> X, std::span<const Extended> Y, std::int32_t NumPoints,
                 std::int32_t NumTerms, const TNormalAnalysis& Normal,
-                std::span<const Extended> FitCoefs, bool WithOrthogonal) {
+                std::span<const Extended> FitCoefs, bool WithOrthogonal,
+                std::optional<Extended> Orthogonal) {
   TTrust trust;
+  trust.NumTerms = NumTerms;
+  trust.DistinctX = DistinctCount(X, {}, NumPoints, NumTerms);
   trust.ConditionNumber = Normal.ConditionNumber;
   trust.ExpectedDigits = NormalEquationExpectedDigits(X, Y, FitCoefs, NumPoints, NumTerms, Normal);
   if (WithOrthogonal || trust.ExpectedDigits < kWarnDigits)
-    trust.OrthogonalExpectedDigits = OrthogonalExpectedDigits(X, Y, NumPoints, NumTerms);
+    trust.OrthogonalExpectedDigits =
+        Orthogonal ? Orthogonal : OrthogonalExpectedDigits(X, Y, NumPoints, NumTerms);
   return trust;
 }
 
@@ -305,12 +315,12 @@ std::optional<TMethodTrust> ExpectedDigitsOfEachFit(std::span<const Extended> X,
 }
 
 std::string TrustWarning(const TTrust& Trust, std::string_view Fit, std::string_view Hint) {
+  if (Trust.DistinctX < Trust.NumTerms) return RankMessage(Trust.DistinctX, Trust.NumTerms);
   if (Trust.ExpectedDigits >= kWarnDigits) return {};
   const auto digits = [](Extended d) {
     return d < 1 ? std::string("no") : "about " + std::to_string(static_cast<int>(d));
   };
-  std::string text = "warning: " + std::string(Fit) + " is expected to keep " +
-                     digits(Trust.ExpectedDigits) +
+  std::string text = std::string(Fit) + " is expected to keep " + digits(Trust.ExpectedDigits) +
                      " correct digits of its coefficients on these data (the normal "
                      "equations square their condition)";
   if (Trust.OrthogonalExpectedDigits && *Trust.OrthogonalExpectedDigits > Trust.ExpectedDigits)

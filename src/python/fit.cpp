@@ -17,10 +17,6 @@
 
 namespace quillon::python {
 
-bool TakesWeights(TMethod Method) {
-  return Method == TMethod::Orthogonal || Method == TMethod::Exact;
-}
-
 double FitCost(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms) {
   const double n = NumPoints, p = NumTerms;
   // The floating fits: n·p² to form the normal equations (PolyFit), p³ to solve them. The
@@ -29,48 +25,6 @@ double FitCost(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms) {
   if (Method == TMethod::Exact) return 64 * n * p + 4 * p * p * p * p * p;
   if (Method == TMethod::Orthogonal) return 8 * n * p + p * p * p;  // a pass per degree
   return n * p * p + p * p * p;
-}
-
-bool WritesCoefficients(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms) {
-  switch (Method) {
-    // PolyFit refuses fewer than two points first; with two or more it may solve a system
-    // of more terms than points, whose rounding hides its singularity.
-    case TMethod::NormalEquations: return NumTerms >= 1 && NumPoints >= 2;
-    // PolynomialCurveFit refuses fewer than two terms or points, and more terms than points.
-    case TMethod::PowerSums: return NumTerms >= 2 && NumPoints >= NumTerms;
-    // OrthogonalPolyFit writes only once it has succeeded.
-    case TMethod::Orthogonal: return NumTerms >= 1 && NumPoints >= NumTerms;
-    case TMethod::Exact: return false;  // its coefficients are returned, not written
-  }
-  return false;
-}
-
-TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X, std::span<const Extended> Y,
-                          std::span<const Extended> W, std::span<Extended> Coefs,
-                          std::int32_t NumPoints, std::int32_t NumTerms) {
-  if (!W.empty() && !TakesWeights(Method))
-    throw EQuillonError(std::string(NameOf(Method)) + " takes no weights");
-  TFloatOutputs out;
-  if (Method == TMethod::NormalEquations) {
-    Extended corr = 0;
-    PolyFit(X, Y, Coefs, corr, NumPoints, NumTerms);
-    out.CorrCoef = corr;
-  } else if (Method == TMethod::Orthogonal) {
-    TOrthogonalFitStatistics statistics;
-    OrthogonalPolyFit(X, Y, W, Coefs, statistics, NumPoints, NumTerms);
-    out.CorrCoef = std::nullopt;
-    out.InverseDiagonal = std::move(statistics.InverseDiagonal);
-    out.ExpectedDigits = statistics.ExpectedDigits;
-  } else if (Method == TMethod::PowerSums) {
-    // The determination is written on every way out but one: x without spread, where the
-    // fit returns at once. A NaN left in it tells that way apart.
-    Extended determination = std::numeric_limits<Extended>::quiet_NaN(), corr = 0;
-    PolynomialCurveFit(X, Y, Coefs, determination, corr, NumPoints, NumTerms);
-    out.CorrCoef = corr;
-    if (determination != determination) throw EMathError(std::string(kNoSpreadMessage));
-    out.RSquared = determination;
-  }
-  return out;
 }
 
 namespace {
@@ -107,34 +61,6 @@ TExactFit RunExactFit(std::span<const std::string> X, std::span<const std::strin
 TExactFit RunExactFit(std::span<const Extended> X, std::span<const Extended> Y,
                       std::span<const Extended> W, std::int32_t NumPoints, std::int32_t NumTerms) {
   return ExactOnEveryCore(X, Y, W, NumPoints, NumTerms);
-}
-
-std::optional<TFitStatistics> FloatStatistics(
-    std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
-    std::span<const Extended> Coefs, std::int32_t NumTerms,
-    const std::optional<std::vector<Extended>>& InverseDiagonal) {
-  if (!W.empty()) {
-    std::vector<Extended> residuals(std::min({X.size(), Y.size(), W.size()}));
-    for (std::size_t i = 0; i < residuals.size(); ++i)
-      residuals[i] = EvaluateFit(Coefs, NumTerms, X[i], Y[i]).Residual;
-    try {
-      return WeightedFitStatistics(Y, W, residuals, Coefs, NumTerms, InverseDiagonal);
-    } catch (const EMathError&) {
-      return std::nullopt;  // a sum beyond the extended range
-    }
-  }
-  const std::size_t n = std::min(X.size(), Y.size());
-  std::vector<TReportPoint> points;
-  points.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TFitPoint p = EvaluateFit(Coefs, NumTerms, X[i], Y[i]);
-    points.push_back({X[i], Y[i], p.Ycalc, p.Residual});
-  }
-  try {
-    return FitStatistics(points, Coefs, NumTerms, InverseDiagonal);
-  } catch (const EMathError&) {
-    return std::nullopt;  // a sum of squares beyond the extended range, as in the report
-  }
 }
 
 std::string ExactDecimalText(Extended Value) {

@@ -1,12 +1,11 @@
-// The fits of the Python module, apart from Python: a method's unit run on spans of
-// extended reals, the statistics and trust figures of its result as the test bench's
-// report computes them, and the exact decimal text of an extended real.
+// The fits of the Python module, apart from Python: the exact fit on every core, the cost
+// that decides where a fit runs, and the exact decimal text of an extended real.
 //
 // Conventions as in the units: spans indexed from 0, Coefs[k] multiplies x^k, errors are
 // the units' exception kinds with their messages, passed on unchanged.
 #pragma once
 
-#include "engine/method_comparison.h"
+#include "engine/fit_method.h"
 #include "engine/statistics.h"
 #include "engine/trust.h"
 
@@ -22,14 +21,13 @@
 
 namespace quillon::python {
 
-// The methods and their names ("normal-equations", "power-sums", "orthogonal", "exact") are
-// the engine's, as quillon-report --compare names them.
+// The methods, their names ("normal-equations", "power-sums", "orthogonal", "exact"), which
+// take weights (w=) and how a floating one runs are the engine's (engine/fit_method.h), as
+// quillon-report --compare has them. Every fit's statistics are those of the least-squares
+// problem (LeastSquaresStatistics), the exact fit's its own.
 using TMethod = TFitMethod;
 inline std::string_view NameOf(TMethod Method) { return MethodKey(Method); }
-
-// Whether the method fits with weights (w=): "orthogonal" and "exact". A floating method that
-// takes them gets them in RunFloatFit, and its statistics come weighted from FloatStatistics.
-bool TakesWeights(TMethod Method);
+inline bool TakesWeights(TMethod Method) { return TraitsOf(Method).TakesWeights; }
 
 // The most terms "exact" takes. Its solve makes about p³/3 elimination steps on integers
 // of up to about p²·w bits for data of w bits (see CurveFitExact.h), so its time grows
@@ -41,34 +39,6 @@ inline constexpr std::int32_t kExactMaxTerms = 50;
 // runs on a worker thread (RunInterruptible).
 double FitCost(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms);
 
-// What a floating fit gives besides its coefficients.
-struct TFloatOutputs {
-  std::optional<Extended> CorrCoef = 0;  // as the test bench zeroes it; none for "orthogonal"
-  std::optional<Extended> RSquared;      // the power-sum fit's coefficient of determination
-  // The orthogonal fit's own: the diagonal of (VᵀW²V)⁻¹ for the statistics, its estimate.
-  std::optional<std::vector<Extended>> InverseDiagonal;
-  std::optional<Extended> ExpectedDigits;
-};
-
-// The message raised (EMathError) when PolynomialCurveFit returns without writing anything
-// because the abscissae have no spread.
-inline constexpr std::string_view kNoSpreadMessage =
-    "PolynomialCurveFit returned no coefficients: the x values have no spread";
-
-// Whether the unit of Method can get as far as writing NumTerms coefficients. When it
-// cannot, it refuses its arguments before it touches them, so the caller can hand it an
-// empty span and get the unit's own message instead of first allocating a coefficient
-// array the unit would never fill.
-bool WritesCoefficients(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms);
-
-// Runs PolyFit, PolynomialCurveFit or OrthogonalPolyFit on X and Y, writing Coefs[0..NumTerms-1].
-// Raises what the unit raises, and EMathError kNoSpreadMessage where the power-sum fit returns with
-// nothing written. W, the weights, is empty but for a method that TakesWeights. Not for
-// TMethod::Exact.
-TFloatOutputs RunFloatFit(TMethod Method, std::span<const Extended> X, std::span<const Extended> Y,
-                          std::span<const Extended> W, std::span<Extended> Coefs,
-                          std::int32_t NumPoints, std::int32_t NumTerms);
-
 // The exact fit of texts or of extended reals, weighted where W is not empty: ExactPolyFit's
 // result, its pass over the points shared by every core the process may use.
 TExactFit RunExactFit(std::span<const std::string> X, std::span<const std::string> Y,
@@ -76,18 +46,6 @@ TExactFit RunExactFit(std::span<const std::string> X, std::span<const std::strin
                       std::int32_t NumTerms);
 TExactFit RunExactFit(std::span<const Extended> X, std::span<const Extended> Y,
                       std::span<const Extended> W, std::int32_t NumPoints, std::int32_t NumTerms);
-
-// The statistics of a floating fit. Without weights, as the report computes them: every
-// point's fitted value by EvaluateFit, then FitStatistics with the inverse diagonal of the
-// normal equations. With weights W (each multiplying its residual), those of the weighted
-// regression with the weights V = W², as ExactPolyFit defines them, in checked extended
-// arithmetic with every sum in point order; InverseDiagonal is then that of XᵀVX. Empty
-// where a sum of squares leaves the extended range; a fault while evaluating the
-// polynomial is raised.
-std::optional<TFitStatistics> FloatStatistics(
-    std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
-    std::span<const Extended> Coefs, std::int32_t NumTerms,
-    const std::optional<std::vector<Extended>>& InverseDiagonal);
 
 // The exact value of a finite extended real as a decimal text ExactPolyFit reads: the
 // integer m·5^k followed by "e-k" for a value m/2^k. A NaN or an infinity raises EInvalidOp.

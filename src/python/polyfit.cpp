@@ -7,9 +7,12 @@
 #include "run.h"
 
 #include "engine/data_sets.h"
+#include "engine/fit_method.h"
+#include "engine/statistics.h"
 
 #include <quillon/Checked.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -129,6 +132,16 @@ struct TInputs {
   }
 };
 
+// The orthogonal and exact fits refuse a problem without one answer (fewer distinct x values
+// of non-zero weight than terms) in the words every front end uses; the units' own messages
+// say the same less plainly.
+void RefuseWithoutUniqueAnswer(std::span<const Extended> X, std::span<const Extended> W,
+                               std::int32_t NumPoints, std::int32_t NumTerms) {
+  if (NumTerms < 1 || NumPoints < NumTerms) return;  // the unit's own checks come first
+  if (const std::int32_t distinct = DistinctCount(X, W, NumPoints, NumTerms); distinct < NumTerms)
+    throw EMathError(RankMessage(distinct, NumTerms));
+}
+
 py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
                       std::int32_t NumTerms, const TName& YName) {
   TInputs inputs(X, Y, W, YName);
@@ -140,6 +153,7 @@ py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
     throw py::value_error("too few sample points (" + std::to_string(numPoints) +
                           ") for the requested terms (" + std::to_string(NumTerms) + ")");
   const auto xs = inputs.X.Values, ys = inputs.Y.Values, ws = inputs.W.Values;
+  if (Method == TMethod::Orthogonal) RefuseWithoutUniqueAnswer(xs, ws, numPoints, NumTerms);
   struct TOut {
     TFloatOutputs Outputs;
     std::vector<Extended> Coefs;
@@ -171,17 +185,16 @@ py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
   result.Coef = ReadOnly(VectorOf(result.Coefs), true);
   result.CorrCoef = out.Outputs.CorrCoef;
   result.RSquared = out.Outputs.RSquared;
-  result.OwnInverseDiagonal = std::move(out.Outputs.InverseDiagonal);
   result.ExpectedDigits = out.Outputs.ExpectedDigits;
   std::move(inputs).KeepIn(result);
-  // A normal-equation fit that is expected to keep few digits says so, as quillon-report
-  // does, and names the better method.
-  if (Method == TMethod::NormalEquations || Method == TMethod::PowerSums) {
+  // A normal-equation fit with no unique answer, or expected to keep few digits, says so,
+  // as quillon-report does, and names the better method.
+  if (!TraitsOf(Method).TakesWeights) {
     const TTrust trust = TrustOf(result);
-    const char* fit = Method == TMethod::NormalEquations ? "PolyFit" : "PolynomialCurveFit";
-    if (const std::string warning = TrustWarning(trust, fit, "method='orthogonal'");
+    if (const std::string warning =
+            TrustWarning(trust, TraitsOf(Method).Routine, "method='orthogonal'");
         !warning.empty())
-      WarnAccuracy(warning.substr(std::string_view("warning: ").size()));
+      WarnAccuracy(warning);
   }
   return py::cast(std::move(result));
 }
@@ -232,7 +245,16 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
           return RunExactFit(std::span<const std::string>(inputs->X), inputs->Y, inputs->W,
                              numPoints, NumTerms);
         });
-  } catch (const EMathError&) {
+  } catch (const EMathError& e) {
+    if (std::string_view(e.what()).ends_with("(fewer distinct x values than terms)")) {
+      std::vector<mpq_class> seen;
+      for (std::size_t i = 0; i < inputs->X.size() && std::ssize(seen) < NumTerms; ++i) {
+        if (!inputs->W.empty() && sgn(ExactRational(std::string_view(inputs->W[i]))) == 0) continue;
+        const mpq_class x = ExactRational(std::string_view(inputs->X[i]));
+        if (std::find(seen.begin(), seen.end(), x) == seen.end()) seen.push_back(x);
+      }
+      throw EMathError(RankMessage(static_cast<std::int32_t>(seen.size()), NumTerms));
+    }
     if (const auto bad = FindBadText(inputs->X, inputs->Y, inputs->W)) {
       const TName names[] = {TName{"x"}, YName, TName{"w"}};
       const std::vector<std::string>* texts[] = {&inputs->X, &inputs->Y, &inputs->W};
@@ -259,6 +281,7 @@ py::object ExactFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t Num
   TInputs inputs(X, Y, W, YName);
   const std::int32_t numPoints = inputs.NumPoints();
   const auto xs = inputs.X.Values, ys = inputs.Y.Values, ws = inputs.W.Values;
+  RefuseWithoutUniqueAnswer(xs, ws, numPoints, NumTerms);
   TExactFit fit;
   try {
     fit = RunInterruptible<TExactFit>(

@@ -1,6 +1,7 @@
 #include "results.h"
 
 #include "convert.h"
+#include "errors.h"
 #include "numpy_api.h"
 #include "run.h"
 
@@ -62,21 +63,29 @@ const TNormalAnalysis& AnalysisOf(TPythonFit& Result) {
 
 const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result) {
   if (!Result.Statistics) {
-    // The orthogonal fit's own inverse diagonal; the normal equations' for the others.
-    const std::optional<std::vector<Extended>> inverseDiagonal =
-        Result.OwnInverseDiagonal ? Result.OwnInverseDiagonal : AnalysisOf(Result).InverseDiagonal;
-    const py::object x = Result.X;
+    // Those of the least-squares problem, from the orthogonal factorisation, whichever
+    // floating method fitted; a figure expected to keep few digits is named in a warning.
+    const py::object x = ArrayOf(Result.X, Result.XTexts);
     const py::object y = ArrayOf(Result.Y, Result.YTexts);
     const auto xs = ValuesOf(x);
     const auto ys = ValuesOf(y);
     const auto ws = WeightsOf(Result);
-    auto statistics = RunInterruptible<std::optional<TFitStatistics>>(
-        // Each point's fitted value and its share of the sums, in checked arithmetic.
-        32.0 * Result.NumPoints * Result.NumTerms, {x, y, Result.W},
-        [=, coefs = Result.Coefs, p = Result.NumTerms, inverse = inverseDiagonal](const TCancel&) {
-          return FloatStatistics(xs, ys, ws, coefs, p, inverse);
+    auto statistics = RunInterruptible<std::optional<TLeastSquaresStatistics>>(
+        FitCost(TMethod::Orthogonal, static_cast<std::int32_t>(Result.NumPoints), Result.NumTerms),
+        {x, y, Result.W},
+        [=, n = static_cast<std::int32_t>(Result.NumPoints), p = Result.NumTerms](const TCancel&) {
+          return LeastSquaresStatistics(xs, ys, ws, n, p);
         });
-    if (!Result.Statistics) Result.Statistics = std::move(statistics);
+    if (!Result.Statistics) {
+      if (statistics) {
+        Result.Statistics = std::move(statistics->Figures);
+        Result.StatisticsDigits = std::move(statistics->ExpectedDigits);
+        if (const std::string w = StatisticsTrustWarning(*Result.StatisticsDigits); !w.empty())
+          WarnAccuracy("statistics: " + w);
+      } else {
+        Result.Statistics.emplace(std::nullopt);
+      }
+    }
   }
   return *Result.Statistics;
 }
@@ -188,7 +197,6 @@ py::dict State(const TPythonFit& r) {
     d["analysis"] = py::make_tuple(RealIn(TForm::LongDouble, a.ConditionNumber), inverse);
   }
   if (r.ExpectedDigits) d["expected_digits"] = Scalar(*r.ExpectedDigits);
-  if (r.OwnInverseDiagonal) d["own_inverse_diagonal"] = VectorOf(*r.OwnInverseDiagonal);
   if (r.Statistics) d["statistics"] = StatisticsIn(TForm::LongDouble, *r.Statistics);
   return d;
 }
@@ -231,10 +239,6 @@ TPythonFit FromState(const py::dict& d) {
     r.Analysis = std::move(analysis);
   }
   if (d.contains("expected_digits")) r.ExpectedDigits = RealOf(d["expected_digits"]);
-  if (d.contains("own_inverse_diagonal")) {
-    const auto inverse = ValuesOf(OwnArray(d["own_inverse_diagonal"]));
-    r.OwnInverseDiagonal.emplace(inverse.begin(), inverse.end());
-  }
   if (d.contains("statistics")) r.Statistics = StatisticsFrom(d["statistics"]);
   return r;
 }
@@ -310,16 +314,6 @@ py::object Repr(const TPythonFit& r) {
               r.Weighted ? ", weighted=True" : "", py::repr(r.Coef));
 }
 
-py::object WeightedStatisticsPy(py::handle X, py::handle Y, py::handle W, py::handle Coef) {
-  const py::object x = ExtendedVector(X, TName{"x"}), y = ExtendedVector(Y, TName{"y"});
-  const py::object w = ExtendedVector(W, TName{"w"}), coef = ExtendedVector(Coef, TName{"coef"});
-  const auto xs = ValuesOf(x), ws = ValuesOf(w), coefs = ValuesOf(coef);
-  const auto n = static_cast<std::int32_t>(xs.size()), p = static_cast<std::int32_t>(coefs.size());
-  const TNormalAnalysis analysis = AnalyseNormalEquations(xs, n, p, ws);
-  return StatisticsIn(TForm::LongDouble,
-                      FloatStatistics(xs, ValuesOf(y), ws, coefs, p, analysis.InverseDiagonal));
-}
-
 constexpr const char* kResultDoc = R"(The result of quillon.polyfit().
 
 The fit runs when polyfit() is called; statistics, condition_number and expected_digits are
@@ -354,16 +348,20 @@ void InitResults(py::module_& Module) {
       .def_property_readonly(
           "statistics",
           [](TPythonFit& r) { return StatisticsIn(TForm::LongDouble, StatisticsOf(r)); },
-          "The regression statistics, a new dict on every access with the keys of the JSON "
-          "report's \"statistics\": coefficient_standard_deviations (a list), "
+          "The regression statistics of the least-squares problem, a new dict on every access "
+          "with the keys of the JSON report's \"statistics\": coefficients, "
+          "coefficient_standard_deviations, coefficient_t_values, coefficient_p_values (lists, "
+          "one per term, None for a term the data cannot determine), "
           "residual_standard_deviation, r_squared, adjusted_r_squared, "
-          "regression_degrees_of_freedom and residual_degrees_of_freedom (ints), "
+          "regression_degrees_of_freedom, residual_degrees_of_freedom and rank (ints), "
           "regression_sum_of_squares, residual_sum_of_squares, regression_mean_square, "
-          "residual_mean_square, f_statistic. Reals are numpy.longdouble, None where a figure "
-          "is undefined. Computed as the test bench's report computes them (for 'exact', "
-          "exactly, then rounded); None where a sum of squares leaves the extended range. "
-          "A weighted fit's are the weighted regression's, with the weights squared (see "
-          "polyfit).")
+          "residual_mean_square, f_statistic, f_p_value. Reals are numpy.longdouble, None where "
+          "a figure is undefined. For every floating method they come from the orthogonal "
+          "factorisation, as quillon-report --stats gives them (the coefficients they list "
+          "are that fit's, not necessarily this method's coef); for 'exact', exactly, then "
+          "rounded. None where a sum of squares leaves the extended range. A figure expected "
+          "to keep fewer than 6 correct digits is named in an AccuracyWarning. A weighted "
+          "fit's are the weighted regression's, with the weights squared (see polyfit).")
       .def_property_readonly(
           "condition_number", [](TPythonFit& r) { return OptionalScalar(ConditionNumber(r)); },
           "The 1-norm condition number of the normal equations of x (numpy.longdouble), None "
@@ -392,7 +390,7 @@ void InitResults(py::module_& Module) {
           "The weights fitted with, as x; None for a fit without weights.")
       .def_property_readonly(
           "method", [](const TPythonFit& r) { return std::string(NameOf(r.Method)); },
-          "The method that fitted: 'normal-equations', 'power-sums' or 'exact'.")
+          "The method that fitted: 'normal-equations', 'power-sums', 'orthogonal' or 'exact'.")
       .def_property_readonly(
           "terms", [](const TPythonFit& r) { return r.NumTerms; }, "The number of terms fitted.")
       .def_property_readonly(
@@ -429,10 +427,6 @@ void InitResults(py::module_& Module) {
       "_abandoned_workers", [] { return AbandonedWorkers(); },
       "_abandoned_workers()\n--\n\nFor tests: how many fits abandoned by an "
       "interrupt are still running.");
-  Module.def("_weighted_statistics", &WeightedStatisticsPy, py::arg("x"), py::arg("y"),
-             py::arg("w"), py::arg("coef"),
-             "_weighted_statistics(x, y, w, coef)\n--\n\nFor tests: the statistics a floating "
-             "fit with weights gets, for the coefficients coef.");
 }
 
 }  // namespace quillon::python

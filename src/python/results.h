@@ -39,10 +39,10 @@ class TPythonFit {
   // Filled on first use (the exact fit's statistics at once).
   std::optional<TNormalAnalysis> Analysis;
   std::optional<Extended> ExpectedDigits;  // the fit's own estimate, where the method gives one
-  // The orthogonal fit's diagonal of (VᵀW²V)⁻¹, which its statistics scale instead of the
-  // inverse of the normal equations.
-  std::optional<std::vector<Extended>> OwnInverseDiagonal;
+  // The statistics of the least-squares problem (the exact fit's own for "exact"), and the
+  // digits each figure is expected to keep.
   std::optional<std::optional<TFitStatistics>> Statistics;
+  std::optional<TFitStatistics> StatisticsDigits;
 };
 
 // The trust figures of a normal-equation fit (the orthogonal fit's estimate too); the fit's

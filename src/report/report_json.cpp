@@ -206,6 +206,9 @@ TJson Document(const TFitReport& Report, const TReportSource& Source) {
     doc["expected_digits"] = Report.Trust->ExpectedDigits;
   }
   doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics) : TJson(nullptr);
+  // The digits each of those figures is expected to keep, under the same keys.
+  if (Report.StatisticsDigits)
+    doc["statistics_expected_digits"] = Statistics(*Report.StatisticsDigits);
   if (Report.Exact) doc["exact"] = Exact(*Report.Exact);
   if (Report.Comparison) doc["comparison"] = Comparison(*Report.Comparison);
   return doc;

@@ -42,9 +42,11 @@ std::vector<std::string> StatisticsLines(const TFitReport& Report) {
     return lines;
   }
   const TFitStatistics& s = *Report.Statistics;
-  lines.push_back("Statistics");
+  // The least-squares problem's figures, the estimates among them: the report's fit above
+  // is only one way to them.
+  lines.push_back("Statistics of the least-squares problem (from the orthogonal factorisation)");
   lines.push_back(
-      " Term           Coefficient        Std. deviation               t value"
+      " Term              Estimate        Std. deviation               t value"
       "               p value");
   const auto at = [](const std::vector<std::optional<Extended>>& v, std::size_t k) {
     return k < v.size() ? v[k] : std::nullopt;
@@ -52,11 +54,21 @@ std::vector<std::string> StatisticsLines(const TFitReport& Report) {
   for (std::size_t k = 0; k < s.CoefficientStandardDeviations.size() && k < kNumCoefs; ++k) {
     char term[16];
     std::snprintf(term, sizeof term, "%5s", ("X^" + std::to_string(k)).c_str());
-    lines.push_back(term + StatisticText(Report.Fit.Coefs[k]) +
+    if (static_cast<std::int64_t>(k) >= s.Rank) {
+      lines.push_back(term + Padded("aliased", 22) + StatisticText(std::nullopt) +
+                      StatisticText(std::nullopt) + StatisticText(std::nullopt));
+      continue;
+    }
+    lines.push_back(term + StatisticText(at(s.Coefficients, k)) +
                     StatisticText(s.CoefficientStandardDeviations[k]) +
                     StatisticText(at(s.CoefficientTValues, k)) +
                     StatisticText(at(s.CoefficientPValues, k)));
   }
+  if (s.Rank < static_cast<std::int64_t>(s.CoefficientStandardDeviations.size()))
+    lines.push_back("(" + std::to_string(s.CoefficientStandardDeviations.size() - s.Rank) +
+                    " not defined: x has " + std::to_string(s.Rank) +
+                    " distinct values; the figures are those of " + std::to_string(s.Rank) +
+                    " terms)");
   lines.push_back(Labelled("Residual standard deviation", s.ResidualStandardDeviation));
   lines.push_back(Labelled("R-squared", s.RSquared));
   lines.push_back(Labelled("Adjusted R-squared", s.AdjustedRSquared));

@@ -337,6 +337,23 @@ int WriteReport(const TFitReport& Report, const TRunData& Run, const TOptions& O
   return 1;
 }
 
+// What the report's figures do not say themselves: a problem with no unique answer, a fit
+// expected to keep few digits (naming the better method), and statistics expected to keep
+// few digits where they are printed (--stats, --json).
+std::vector<std::string> Warnings(const TFitReport& Report, const TOptions& Options) {
+  std::vector<std::string> warnings;
+  if (Report.Trust)
+    if (const auto method = MethodOfTest(Report.TestNo))
+      if (std::string w =
+              TrustWarning(*Report.Trust, TraitsOf(*method).Routine, "quillon-report --compare");
+          !w.empty())
+        warnings.push_back(std::move(w));
+  if ((Options.Stats || Options.Json) && Report.StatisticsDigits)
+    if (std::string w = StatisticsTrustWarning(*Report.StatisticsDigits); !w.empty())
+      warnings.push_back("statistics: " + std::move(w));
+  return warnings;
+}
+
 // The picture: drawn in memory, then committed whole to its file; 0 or 1.
 int WritePlot(const TFitReport& Report, const tools::TPlotTarget& Target) {
   const tools::TRenderedPlot plot = tools::RenderPlot(Report, EndsWithNoCase(Target.Path, ".png"));
@@ -381,11 +398,10 @@ int Run(int argc, char** argv) {
   if (report.Failed()) {
     std::fprintf(stderr, "%s\n", Printable(BoxMessage(report.ErrorMessage)).c_str());
     status = 1;
-  } else if (!options.NoWarn && report.Trust) {
+  } else if (!options.NoWarn) {
     // Standard error only: the exit status and the report stay as they are.
-    const char* fit = report.TestNo == 1 ? "PolyFit" : "PolynomialCurveFit";
-    if (const std::string warning = TrustWarning(*report.Trust, fit); !warning.empty())
-      std::fprintf(stderr, "%s\n", warning.c_str());
+    for (const std::string& warning : Warnings(report, options))
+      std::fprintf(stderr, "warning: %s\n", Printable(warning).c_str());
   }
   if (!options.Plot.empty() && WritePlot(report, target) != 0) status = 1;
   return status;

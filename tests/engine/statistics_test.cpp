@@ -186,10 +186,18 @@ TEST(Statistics, UndefinedFiguresAreEmpty) {
     EXPECT_EQ(*r.Statistics->ResidualSumOfSquares, 0);
   }
   {
-    SCOPED_TRACE("identical x: a singular normal matrix");
+    SCOPED_TRACE("identical x: one distinct value, so one term determined, as R's lm has it");
     const TFitReport r = MakeFitReport(FitDataOf(LoadDataSet(8)), 2, 3);
     ASSERT_TRUE(r.Statistics);
-    for (const auto& sd : r.Statistics->CoefficientStandardDeviations) EXPECT_FALSE(sd);
+    EXPECT_EQ(r.Statistics->Rank, 1);
+    EXPECT_EQ(r.Statistics->RegressionDegreesOfFreedom, 0);
+    EXPECT_EQ(r.Statistics->ResidualDegreesOfFreedom, 3);
+    ASSERT_TRUE(r.Statistics->CoefficientStandardDeviations[0]);  // the mean's
+    for (std::size_t j : {1, 2}) {
+      EXPECT_FALSE(r.Statistics->Coefficients[j]);
+      EXPECT_FALSE(r.Statistics->CoefficientStandardDeviations[j]);
+      EXPECT_FALSE(r.Statistics->CoefficientTValues[j]);
+    }
     EXPECT_FALSE(r.Trust->ConditionNumber);
   }
   {

@@ -1,6 +1,7 @@
 #include "engine/trust.h"
 
 #include "engine/data_sets.h"
+#include "engine/exact_comparison.h"
 
 #include <quillon/CurveFit.h>
 #include <quillon/CurveFitExact.h>
@@ -170,11 +171,12 @@ TPoints Made(std::int32_t n, Extended offset, Extended scale, const char* shape,
   return p;
 }
 
-Extended WorstDigits(std::span<const Extended> coefs, const TExactFit& exact) {
-  Extended worst = kExtendedDigits;
-  for (std::size_t j = 0; j < exact.Coefs.size(); ++j)
-    worst = std::min(worst, CorrectDigits(coefs[j], exact.Coefs[j]));
-  return worst;
+// The digits of the worst coefficient, each judged against its size as every estimate
+// judges it (engine/exact_comparison.h).
+Extended WorstDigits(std::span<const Extended> coefs, const TExactFit& exact,
+                     std::span<const Extended> x) {
+  return WorstCoefficientDigits(coefs, exact.Coefs,
+                                Reach(x, {}, static_cast<std::int32_t>(x.size())));
 }
 
 // The estimates may say less than a fit reaches, but never more than 1 digit more: on
@@ -212,16 +214,18 @@ TEST(ExpectedDigits, NeverOverstateByMoreThanOneDigit) {
     std::vector<Extended> coefs(static_cast<std::size_t>(c.terms));
     Extended corr = 0, det = 0;
     PolyFit(p.X, p.Y, coefs, corr, n, c.terms);
-    EXPECT_LE(expected.PolyFit, WorstDigits(coefs, exact) + 1) << "PolyFit";
+    EXPECT_LE(expected.PolyFit, WorstDigits(coefs, exact, p.X) + 1) << "PolyFit";
     try {
       PolynomialCurveFit(p.X, p.Y, coefs, det, corr, n, c.terms);
-      EXPECT_LE(expected.PolynomialCurveFit, WorstDigits(coefs, exact) + 1) << "PolynomialCurveFit";
+      EXPECT_LE(expected.PolynomialCurveFit, WorstDigits(coefs, exact, p.X) + 1)
+          << "PolynomialCurveFit";
     } catch (const EMathError&) {
       // The fit fails (for the constant, at the root of its correlation coefficient's
       // negative sum of squares): there are no digits to foretell.
     }
     OrthogonalPolyFit(p.X, p.Y, coefs, n, c.terms);
-    EXPECT_LE(expected.OrthogonalPolyFit, WorstDigits(coefs, exact) + 1) << "OrthogonalPolyFit";
+    EXPECT_LE(expected.OrthogonalPolyFit, WorstDigits(coefs, exact, p.X) + 1)
+        << "OrthogonalPolyFit";
   }
 }
 

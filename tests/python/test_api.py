@@ -12,9 +12,9 @@ from conftest import LONGDOUBLE, bits, environment, longdoubles, same_bits
 METHODS = ["normal-equations", "power-sums", "exact"]
 
 STATISTICS_KEYS = [
-    "coefficient_standard_deviations", "coefficient_t_values", "coefficient_p_values",
-    "residual_standard_deviation", "r_squared",
-    "adjusted_r_squared", "regression_degrees_of_freedom", "residual_degrees_of_freedom",
+    "coefficients", "coefficient_standard_deviations", "coefficient_t_values",
+    "coefficient_p_values", "residual_standard_deviation", "r_squared",
+    "adjusted_r_squared", "regression_degrees_of_freedom", "residual_degrees_of_freedom", "rank",
     "regression_sum_of_squares", "residual_sum_of_squares", "regression_mean_square",
     "residual_mean_square", "f_statistic", "f_p_value",
 ]
@@ -64,9 +64,10 @@ def test_result_figures_have_numpys_types():
     assert all(isinstance(sd, LONGDOUBLE) for sd in sds)
     assert statistics["regression_degrees_of_freedom"] == 2
     assert statistics["residual_degrees_of_freedom"] == 6
-    assert all(type(statistics[k]) is int for k in STATISTICS_KEYS if k.endswith("freedom"))
+    assert all(type(statistics[k]) is int for k in STATISTICS_KEYS
+               if k.endswith("freedom") or k == "rank")
     assert all(isinstance(statistics[k], LONGDOUBLE) for k in STATISTICS_KEYS
-               if not k.startswith("coefficient_") and not k.endswith("freedom"))
+               if not k.startswith("coefficient") and not k.endswith("freedom") and k != "rank")
 
 
 @pytest.mark.parametrize("method, has_r_squared", [

@@ -40,7 +40,7 @@ CASES = [
     ("exact of too few distinct x is singular",
      lambda: quillon.polyfit([1, 1, 2], [1, 2, 3], 3, "exact"),
      quillon.MathError,
-     "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)"),
+     "x has 2 distinct values; 3 terms cannot be determined"),
     # The elimination meets a zero pivot under a non-zero entry.
     ("power sums divide by a zero pivot",
      lambda: quillon.polyfit([-2, -2, 1], [0, 1, 2], 3, "power-sums"),

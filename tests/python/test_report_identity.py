@@ -89,7 +89,7 @@ def test_the_fit_is_the_reports_to_the_last_bit(report_exe, number, test, terms)
         assert ours is None
         return
     assert list(ours) == list(theirs)
-    for per_term in ("coefficient_standard_deviations", "coefficient_t_values",
+    for per_term in ("coefficients", "coefficient_standard_deviations", "coefficient_t_values",
                      "coefficient_p_values"):
         values, reported_values = ours.pop(per_term), theirs.pop(per_term)
         assert len(values) == len(reported_values) == terms

@@ -54,7 +54,7 @@ def test_exact_weights_give_the_weighted_regression_of_r():
     ours = fit.statistics
     # The p-values come from Student's t and F distributions, which the oracle in double
     # has not; the test of the statistics checks them against R.
-    assert [key for key in ours if not key.endswith("p_values") and key != "f_p_value"] == list(statistics)
+    assert [key for key in ours if key in statistics] == list(statistics)
     for key, expected in statistics.items():
         if isinstance(expected, int):
             assert ours[key] == expected, key
@@ -110,26 +110,24 @@ def test_weights_of_another_length_are_refused():
     assert str(raised.value) == "x and w must have the same length, not 3 and 2"
 
 
-def test_a_floating_fit_with_weights_gets_the_same_statistics_in_extended_arithmetic():
-    # What a floating method that takes weights gets: the weighted regression's figures in
-    # checked extended arithmetic. With weights of one, the very bits of the unweighted
-    # statistics; with weights, the exact fit's figures to extended precision.
+def test_the_orthogonal_fit_with_weights_gets_the_weighted_regressions_statistics():
+    # A floating method that takes weights gets the weighted least-squares statistics from
+    # its own factorisation: with weights of one, the very bits of the unweighted figures;
+    # with weights, the exact fit's to within a few units of extended precision's last place.
     _, x, y = quillon.data_set(10)
-    unweighted = quillon.polyfit(x, y, 5)
-    ones = quillon._quillon._weighted_statistics(x, y, numpy.ones_like(x), unweighted.coef)
-    for key, value in unweighted.statistics.items():
+    unweighted = quillon.polyfit(x, y, 5, "orthogonal").statistics
+    ones = quillon.polyfit(x, y, 5, "orthogonal", w=numpy.ones_like(x)).statistics
+    for key, value in unweighted.items():
         if isinstance(value, list):
             assert [bits(v) for v in value] == [bits(v) for v in ones[key]], key
         else:
             assert value == ones[key] and bits(value) == bits(ones[key]), key
-    exact = quillon.polyfit(X, Y, TERMS, "exact", w=W)
-    floating = quillon._quillon._weighted_statistics(X, Y, W, exact.coef)
-    # A few thousand roundings of 64 bits, in sums that cancel to about 1e-3 of their terms.
-    tolerance = 1e-12
-    for key, value in exact.statistics.items():
+    exact = quillon.polyfit(X, Y, TERMS, "exact", w=W).statistics
+    floating = quillon.polyfit(X, Y, TERMS, "orthogonal", w=W).statistics
+    for key, value in exact.items():
         if isinstance(value, int):
             assert floating[key] == value, key
         else:
             numpy.testing.assert_allclose(longdoubles(floating[key]).astype(float),
-                                          longdoubles(value).astype(float), rtol=tolerance,
+                                          longdoubles(value).astype(float), rtol=1e-15,
                                           err_msg=key)

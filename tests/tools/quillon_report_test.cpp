@@ -586,9 +586,10 @@ TEST(QuillonReportStatistics, StatsBlockAndJsonStatistics) {
   ASSERT_EQ(lines.size(), 17u + 14);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 17), ReportLines(1, 1, 3));
   EXPECT_EQ(lines[17], "");
-  EXPECT_EQ(lines[18], "Statistics");
+  EXPECT_EQ(lines[18],
+            "Statistics of the least-squares problem (from the orthogonal factorisation)");
   EXPECT_EQ(lines[19],
-            " Term           Coefficient        Std. deviation               t value"
+            " Term              Estimate        Std. deviation               t value"
             "               p value");
   EXPECT_EQ(lines[20],
             "  X^0 -7.82666666666667e+00  1.29802192721114e+00 -6.02968755965673e+00"
@@ -608,8 +609,8 @@ TEST(QuillonReportStatistics, StatsBlockAndJsonStatistics) {
   EXPECT_EQ(keys,
             (std::vector<std::string>{
                 "adjusted_r_squared", "coefficient_p_values", "coefficient_standard_deviations",
-                "coefficient_t_values", "f_p_value", "f_statistic", "r_squared",
-                "regression_degrees_of_freedom", "regression_mean_square",
+                "coefficient_t_values", "coefficients", "f_p_value", "f_statistic", "r_squared",
+                "rank", "regression_degrees_of_freedom", "regression_mean_square",
                 "regression_sum_of_squares", "residual_degrees_of_freedom", "residual_mean_square",
                 "residual_standard_deviation", "residual_sum_of_squares"}));
   EXPECT_EQ(s["coefficient_standard_deviations"].size(), 3u);
@@ -861,12 +862,11 @@ TEST(QuillonReportTrust, WarnsByDefaultWhereFewDigitsAreExpected) {
     EXPECT_EQ(silent.out, run.out);
   }
 
-  // Identical x values: no fit can be trusted, and none would do better.
+  // Identical x values: no method has one answer, and the warning says so in the words
+  // every front end uses.
   const TRun singular = RunReport({"--data-set", "8", "--test", "2"});
   ASSERT_EQ(singular.status, 0) << singular.err;
-  EXPECT_EQ(singular.err,
-            "warning: PolynomialCurveFit is expected to keep no correct digits of its "
-            "coefficients on these data (the normal equations square their condition)\n");
+  EXPECT_EQ(singular.err, "warning: x has 1 distinct value; 3 terms cannot be determined\n");
 }
 
 }  // namespace
@@ -914,13 +914,13 @@ TEST(QuillonReportCompare, EveryMethodSideBySide) {
     EXPECT_NE(line->find(shown), std::string::npos) << *line;
   }
 
-  // No exact solution: the methods that fail say why, the others have no digits.
+  // No unique answer: every method says so in the same words.
   const auto singular = nlohmann::json::parse(
       RunReport({"--data-set", "8", "--test", "2", "--compare", "--json", "--no-warn"}).out);
-  EXPECT_EQ(singular["comparison"]["exact"]["error"],
-            "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)");
-  EXPECT_TRUE(
-      singular["comparison"]["power-sums"]["correct_digits"]["worst_coefficient"].is_null());
+  for (const std::string& key : keys)
+    EXPECT_EQ(singular["comparison"][key]["error"],
+              "x has 1 distinct value; 3 terms cannot be determined")
+        << key;
 }
 
 namespace fs = std::filesystem;

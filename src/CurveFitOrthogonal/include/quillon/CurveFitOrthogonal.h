@@ -12,8 +12,9 @@
 // only the entries below NumTerms.
 //
 // Work storage: 4 reals per point (t, two polynomial values, the residual) and 11·NumTerms
-// reals (13 with the statistics), in two blocks; nothing else grows with the points. A total beyond
-// WorkLimitBytes() (<quillon/Support.h>) raises EOutOfMemory before anything is allocated.
+// reals (16 with the statistics), in two blocks and the statistics' vectors; nothing else
+// grows with the points. A total beyond WorkLimitBytes() (<quillon/Support.h>) raises
+// EOutOfMemory before anything is allocated.
 #pragma once
 
 #include <quillon/Support.h>
@@ -24,24 +25,44 @@
 
 namespace quillon {
 
-// What the statistics and the trust figures of a fit need, beside its coefficients.
+// What the statistics and the trust figures of a fit need, beside its coefficients. The
+// estimated error bounds below, like ExpectedDigits, come from one model of the rounding
+// in the passes and the change of basis, whose growth bench/trust_study.cpp sets (the
+// README's accuracy section gives the figures).
 struct TOrthogonalFitStatistics {
   // sum (w_i·r_i)², from the residuals the projections leave (not from the rounded
   // power-basis coefficients).
   Extended ResidualSumOfSquares = 0;
+  // d_k²·gamma_k, k = 0..NumTerms-1: the sum of squares the k-th orthogonal polynomial takes
+  // off the residual. The fit of m terms leaves ResidualSumOfSquares plus the entries from m
+  // on; the fit of one term (the weighted mean) leaves the total sum of squares about the
+  // mean, and the entries from 1 on are the regression sum of squares. All are sums of
+  // squares: nothing cancels.
+  std::vector<Extended> TermSumsOfSquares;
   // The points with a non-zero weight: NumPoints without weights.
   std::int32_t WeightedPoints = 0;
+  // The largest |x| of a point with a non-zero weight, which sizes the coefficients when
+  // their digits are counted (ExpectedDigits).
+  Extended Reach = 0;
   // The diagonal of (Vᵀ·diag(w²)·V)⁻¹ for the design V[i][k] = x_i^k, the powers of x
   // itself: the coefficients' variances are these times the residual mean square.
   std::vector<Extended> InverseDiagonal;
-  // The correct significant digits to expect of the worst coefficient, 0 to 19, from the
-  // factorisation: with u = 2^-64, A[j][k] the coefficient of x^j in the k-th orthogonal
-  // polynomial, d_k the projections, gamma_k = ||psi_k||², rho_k the residual before
-  // projection k, F = ||sum_{k>=1} d_k·psi_k|| and L = sum_{k>=1} |d_k·<psi_k, psi_0>|,
-  //   bound_j = sum_k |A[j][k]|·(rho_k + F + L / (u·sqrt(gamma_0))) / sqrt(gamma_k),
-  // the smallest over j of -log10(4·u·bound_j / |a_j|). <psi_k, psi_0> is 0 but for
-  // rounding, and measures how far clustered points let the polynomials lose their
-  // orthogonality. bench/trust_study.cpp sets the 4 and measures the rest (see the README).
+  // Estimated bounds of the absolute errors: of each coefficient, and of the residuals,
+  // sqrt(sum (w_i·(r_i computed - r_i))²). With u = 2^-64, A[j][k] the coefficient of x^j in
+  // the k-th orthogonal polynomial, d_k the projections, gamma_k = ||psi_k||², rho_k the
+  // residual before projection k, F = ||sum_{k>=1} d_k·psi_k|| and L = sum_{k>=1}
+  // |d_k·<psi_k, psi_0>|, the error of d_k is e_k = u·(rho_k + F + L / (u·sqrt(gamma_0))) /
+  // sqrt(gamma_k), and
+  //   CoefficientErrorBounds[j] = 4·sum_k |A[j][k]|·e_k,
+  //   ResidualErrorBound = 4·u·(sum_k rho_k + F + L / (u·sqrt(gamma_0))).
+  // <psi_k, psi_0> is 0 but for rounding, and measures how far clustered points let the
+  // polynomials lose their orthogonality.
+  std::vector<Extended> CoefficientErrorBounds;
+  Extended ResidualErrorBound = 0;
+  // The correct significant digits to expect of the worst coefficient, 0 to 19: the
+  // smallest over j of the digits an error of CoefficientErrorBounds[j] leaves in a_j, each
+  // coefficient judged against its size as <quillon/Digits.h> defines it (the larger of
+  // |a_j| and a millionth of the largest term at Reach, brought to power j).
   Extended ExpectedDigits = 0;
 };
 
@@ -68,7 +89,8 @@ void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::int32_t NumPoints, std::int32_t NumTerms);
 
 // Either fit with its statistics (an empty W: without weights). Statistics is written
-// after Coefs; its InverseDiagonal takes NumTerms reals more and O(NumTerms³) operations.
+// after Coefs; its vectors take 3·NumTerms reals more, InverseDiagonal O(NumTerms³)
+// operations.
 void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::span<const Extended> W, std::span<Extended> Coefs,
                        TOrthogonalFitStatistics& Statistics, std::int32_t NumPoints,

@@ -73,7 +73,16 @@ struct TFitReport {
 
   // Tests 1 and 2, once the whole report is written.
   std::optional<TTrust> Trust;
+  // The statistics of the least-squares problem (LeastSquaresStatistics: from the
+  // orthogonal factorisation, whichever fit the report tests), and in the place of each
+  // figure the digits it is expected to keep; empty where they cannot be had.
   std::optional<TFitStatistics> Statistics;
+  std::optional<TFitStatistics> StatisticsDigits;
+  // The R² of the residuals the report lists: how well the tested fit's own polynomial
+  // fits (test 2 returns its own, CoefDetermination).
+  std::optional<Extended> ResidualRSquared;
+  // max |x| of the data, which sizes the coefficients when their digits are counted.
+  Extended Reach = 0;
   std::optional<TExactComparison> Exact;  // when asked for
   // When asked for, once the report is written without a failure.
   std::optional<TMethodComparison> Comparison;

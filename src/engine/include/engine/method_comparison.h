@@ -5,6 +5,7 @@
 
 #include "engine/exact_comparison.h"
 #include "engine/fit_data.h"
+#include "engine/fit_method.h"
 
 #include <quillon/Support.h>
 
@@ -16,21 +17,6 @@
 #include <vector>
 
 namespace quillon {
-
-enum class TFitMethod : std::uint8_t {
-  NormalEquations,  // PolyFit, fit test 1
-  PowerSums,        // PolynomialCurveFit, fit test 2
-  Orthogonal,       // OrthogonalPolyFit
-  Exact,            // ExactPolyFit, each figure the extended real nearest to it
-};
-
-inline constexpr std::array<TFitMethod, 4> kFitMethods = {
-    TFitMethod::NormalEquations, TFitMethod::PowerSums, TFitMethod::Orthogonal, TFitMethod::Exact};
-
-// "normal-equations", "power-sums", "orthogonal", "exact": the keys of the JSON document and
-// the names the Python module takes.
-std::string_view MethodKey(TFitMethod Method);
-std::optional<TFitMethod> MethodNamed(std::string_view Key);
 
 struct TMethodResult {
   TFitMethod Method = TFitMethod::NormalEquations;
@@ -45,8 +31,8 @@ struct TMethodResult {
 struct TMethodComparison {
   bool FromDecimals = false;  // the exact solution is that of the decimals as written
   // The data's weights were taken (TFitData::W): the orthogonal and exact rows are the
-  // weighted fits, and the seed's two fits, which take none, are errors "PolyFit takes no
-  // weights" and "PolynomialCurveFit takes no weights".
+  // weighted fits, and the normal-equation fits, which take none, are errors
+  // (NoWeightsMessage: "PolyFit takes no weights").
   bool Weighted = false;
   std::string ExactError;              // why there is no exact solution; then no digits are counted
   std::vector<TMethodResult> Methods;  // in the order of kFitMethods
@@ -54,8 +40,10 @@ struct TMethodComparison {
 };
 
 // Runs every method on the data with NumTerms terms and scores it against Solution. The R²
-// of a method is the one it returns (PolynomialCurveFit's determination, the exact R²),
-// else the report's statistics' R² from the residuals of its polynomial. Each floating fit
+// of a method is the one it gives: PolynomialCurveFit's determination, the orthogonal fit's
+// from its factorisation (LeastSquaresStatistics), the exact R²; for PolyFit, which gives
+// none, that of the residuals of its polynomial (FitStatistics). With fewer distinct x
+// values than terms no method has one answer: every row is the error RankMessage. Each floating fit
 // is repeated until about MinSeconds have passed (once at least) to time it; the exact
 // method's time is Solution's. Never throws for what the data or a fit do.
 TMethodComparison CompareMethods(const TFitData& Data, std::int32_t NumTerms,

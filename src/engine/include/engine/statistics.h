@@ -1,7 +1,13 @@
 // The statistics of a polynomial fit that a certified regression reference gives: the
 // standard deviation of every coefficient, the residual standard deviation, R², adjusted
-// R² and the analysis of variance. Computed in checked extended arithmetic from the
-// fitted values the report lists and from the inverse of the normal matrix.
+// R² and the analysis of variance.
+//
+// Two sources. LeastSquaresStatistics gives those of the least-squares problem itself,
+// from the orthogonal fit's factorisation (its residual sum of squares, the sums of squares
+// of its terms and the diagonal of (VᵀV)⁻¹): the figures a certified reference gives,
+// whichever fit's coefficients a report tests, with the digits each is expected to keep.
+// FitStatistics gives those of one fitted polynomial from its residuals, as its report
+// lists them (how well that polynomial fits).
 //
 // With n points, p terms, residuals r = Ycalc - y and the mean ȳ, each sum in point order:
 //   SSres = Σ r²,  SStot = Σ (y - ȳ)²,  SSreg = SStot - SSres
@@ -27,11 +33,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quillon {
 
 struct TFitStatistics {
+  // The coefficients the t values are of, one per term; empty for an aliased term.
+  std::vector<std::optional<Extended>> Coefficients;
   std::vector<std::optional<Extended>> CoefficientStandardDeviations;  // one per term
   std::vector<std::optional<Extended>> CoefficientTValues;             // one per term
   std::vector<std::optional<Extended>> CoefficientPValues;             // one per term
@@ -40,6 +49,11 @@ struct TFitStatistics {
   std::optional<Extended> AdjustedRSquared;
   std::int64_t RegressionDegreesOfFreedom = 0;
   std::int64_t ResidualDegreesOfFreedom = 0;
+  // The terms the data determine: p, or the number of distinct x values (of non-zero
+  // weight) where that is fewer. The terms from Rank on are aliased, as R's lm reports
+  // them: their coefficient, standard deviation, t and p are empty, and the degrees of
+  // freedom are those of the fit of Rank terms.
+  std::int64_t Rank = 0;
   std::optional<Extended> RegressionSumOfSquares;
   std::optional<Extended> ResidualSumOfSquares;
   std::optional<Extended> RegressionMeanSquare;
@@ -54,6 +68,7 @@ struct TFitStatistics {
 // count (std::int64_t).
 template <class Visitor>
 void ForEachStatistic(const TFitStatistics& s, Visitor&& Visit) {
+  Visit("coefficients", s.Coefficients);
   Visit("coefficient_standard_deviations", s.CoefficientStandardDeviations);
   Visit("coefficient_t_values", s.CoefficientTValues);
   Visit("coefficient_p_values", s.CoefficientPValues);
@@ -62,6 +77,7 @@ void ForEachStatistic(const TFitStatistics& s, Visitor&& Visit) {
   Visit("adjusted_r_squared", s.AdjustedRSquared);
   Visit("regression_degrees_of_freedom", s.RegressionDegreesOfFreedom);
   Visit("residual_degrees_of_freedom", s.ResidualDegreesOfFreedom);
+  Visit("rank", s.Rank);
   Visit("regression_sum_of_squares", s.RegressionSumOfSquares);
   Visit("residual_sum_of_squares", s.ResidualSumOfSquares);
   Visit("regression_mean_square", s.RegressionMeanSquare);
@@ -69,6 +85,45 @@ void ForEachStatistic(const TFitStatistics& s, Visitor&& Visit) {
   Visit("f_statistic", s.FStatistic);
   Visit("f_p_value", s.FPValue);
 }
+
+// ---- The least-squares problem ----------------------------------------------------------
+
+// The number of distinct values among X[0..NumPoints-1] (those of a non-zero weight where
+// W is not empty), counted up to Limit: a count of Limit means Limit or more.
+std::int32_t DistinctCount(std::span<const Extended> X, std::span<const Extended> W,
+                           std::int32_t NumPoints, std::int32_t Limit);
+
+// The statistics of the least-squares problem and how far to trust each figure.
+struct TLeastSquaresStatistics {
+  TFitStatistics Figures;
+  // In the place of each figure of Figures, the correct significant digits it is expected
+  // to keep (0 to 19; empty where the figure is; the counts are copied, not digits).
+  TFitStatistics ExpectedDigits;
+  std::int32_t DistinctX = 0;  // distinct x values, counted up to the terms asked for
+};
+
+// The statistics of the least-squares polynomial of NumTerms terms through the points
+// (weighted by W when it is not empty, as numpy.polyfit's w: V = W²), from the orthogonal
+// fit of Rank terms (fewer than NumTerms where the x values are fewer). The coefficients
+// are that fit's, each figure as the formulas above give it but from the factorisation:
+// SSres its residual sum of squares, SSreg the sum of its terms' sums of squares from
+// degree 1 up (no cancellation), SStot = SSres + SSreg, R² = SSreg / SStot, and [N⁻¹]_jj
+// its diagonal of (VᵀV)⁻¹. Each figure's expected digits follow from the fit's error
+// bounds (<quillon/CurveFitOrthogonal.h>) carried through its formula, and for a p-value
+// through the distribution's slope. Empty, with the reason in Error, where the fit fails
+// (an arithmetic fault, a weight it refuses); never throws for what the data do.
+std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
+    std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
+    std::int32_t NumPoints, std::int32_t NumTerms, std::string* Error = nullptr);
+
+// One sentence for a warning (without the front end's own "warning: ") that names the
+// figures expected to keep fewer than kWarnDigits digits, with their digits, or empty when
+// there are none:
+//   "the t value of X^3 is expected to keep about 4 correct digits, the p value of X^3
+//   about 3"
+std::string StatisticsTrustWarning(const TFitStatistics& ExpectedDigits);
+
+// ---- One fitted polynomial ---------------------------------------------------------------
 
 // The statistics of a fit of NumTerms coefficients from its points. InverseDiagonal holds
 // the diagonal of the inverse of the normal matrix, or is empty when the matrix is

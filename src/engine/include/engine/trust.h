@@ -27,6 +27,10 @@ struct TTrust {
   Extended ExpectedDigits = 0;
   // The same for the orthogonal fit on the same data; empty where it fails.
   std::optional<Extended> OrthogonalExpectedDigits;
+  // The distinct x values, counted up to the terms: fewer than NumTerms leave no unique
+  // answer (RankMessage), whatever the digits say.
+  std::int32_t DistinctX = 0;
+  std::int32_t NumTerms = 0;
 };
 
 // The normal matrix of the magnitudes, |V|^T|V| (that of |x|), and |V|^T|y|, which size
@@ -72,9 +76,11 @@ TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::span<co
 //
 // The correct significant digits to expect of the worst coefficient, 0 to 19, for each of
 // the three fits, with u = 2^-64 and the exact solution's coefficients taken from the
-// orthogonal fit (which keeps 12 digits or more wherever the others keep any):
+// orthogonal fit (which keeps 12 digits or more wherever the others keep any), each
+// coefficient judged against its size as <quillon/Digits.h> defines it: size_j is |c_j|,
+// or a millionth of the largest term at max |x| brought to power j where that is larger.
 //  - PolyFit and PolynomialCurveFit, for each coefficient c_j:
-//      -log10(4·u·(|N^-1|·(|V|^T|V|·|c| + |V|^T|y|))_j / |c_j|)
+//      -log10(4·u·(|N^-1|·(|V|^T|V|·|c| + |V|^T|y|))_j / size_j)
 //    with V[i][k] = x_i^k, N = V^T V and N^-1 as GaussJordan computes it: the rounding of
 //    the normal equations' sums, of the size of |V|^T|V| and |V|^T|y| entry by entry,
 //    carried through the inverse. N ~ V^T V makes it the square of the design's condition.
@@ -107,24 +113,28 @@ std::optional<TMethodTrust> ExpectedDigitsOfEachFit(std::span<const Extended> X,
 
 // The trust figures of a normal-equation fit of the points: the condition number from
 // Normal and the fit's expected digits, its coefficients FitCoefs sizing the bound; the
-// orthogonal fit's expected digits too (it runs for them) where the fit is expected to keep
-// fewer than kWarnDigits, for the warning to name, or where WithOrthogonal asks for them.
+// orthogonal fit's expected digits too where the fit is expected to keep fewer than
+// kWarnDigits, for the warning to name, or where WithOrthogonal asks for them: Orthogonal
+// where the caller has them (the least-squares statistics ran that fit), else the fit runs
+// for them. DistinctX, counted here, tells a problem with no unique answer.
 TTrust FitTrust(std::span<const Extended> X, std::span<const Extended> Y, std::int32_t NumPoints,
                 std::int32_t NumTerms, const TNormalAnalysis& Normal,
-                std::span<const Extended> FitCoefs, bool WithOrthogonal = false);
+                std::span<const Extended> FitCoefs, bool WithOrthogonal = false,
+                std::optional<Extended> Orthogonal = std::nullopt);
 
 // The orthogonal fit's own expected digits on the points; empty where it fails.
 std::optional<Extended> OrthogonalExpectedDigits(std::span<const Extended> X,
                                                  std::span<const Extended> Y,
                                                  std::int32_t NumPoints, std::int32_t NumTerms);
 
-// Empty when the fit is expected to keep at least kWarnDigits digits; otherwise one line
-// that says so and names the better method where there is one:
-//   "warning: PolyFit is expected to keep about 4 correct digits of its coefficients on
-//   these data (the normal equations square their condition); the orthogonal fit, about 17
+// Empty when the fit has one answer and is expected to keep at least kWarnDigits digits;
+// otherwise one sentence for a warning, without the front end's own "warning: ":
+//   "x has 3 distinct values; 4 terms cannot be determined"
+//   "PolyFit is expected to keep about 4 correct digits of its coefficients on these data
+//   (the normal equations square their condition); the orthogonal fit, about 17
 //   (quillon-report --compare)"
-// Fit names the fit ("PolyFit"); Hint says where the better method is reached.
-std::string TrustWarning(const TTrust& Trust, std::string_view Fit,
-                         std::string_view Hint = "quillon-report --compare");
+// Fit names the fit ("PolyFit"); Hint says, in the front end's terms, where the better
+// method is reached ("quillon-report --compare", "method='orthogonal'").
+std::string TrustWarning(const TTrust& Trust, std::string_view Fit, std::string_view Hint);
 
 }  // namespace quillon
