@@ -41,7 +41,8 @@ struct TOrthogonalFitStatistics {
   //   bound_j = sum_k |A[j][k]|·(rho_k + F + L / (u·sqrt(gamma_0))) / sqrt(gamma_k),
   // the smallest over j of -log10(4·u·bound_j / |a_j|). <psi_k, psi_0> is 0 but for
   // rounding, and measures how far clustered points let the polynomials lose their
-  // orthogonality. bench/trust_study.cpp sets the 4 and measures the rest (see the README).
+  // orthogonality. bench/trust_study.cpp sets the 4 and measures the rest
+  // (docs/explanations/accuracy.md).
   Extended ExpectedDigits = 0;
 };
 
