@@ -13,7 +13,8 @@ Cases: the test bench's set 1 (9 points) with 3 terms, and 10^6 points with 3 te
 machine can resolve; that the input is not copied is shown directly (the result's x is
 the caller's array).
 
-Usage: python3 bench/python_bench.py [--quick], with quillon installed (README, Python), or
+Usage: python3 bench/python_bench.py [--quick], with quillon installed (docs/guide/python.md),
+       or
        PYTHONPATH=build/release/python /usr/bin/python3 bench/python_bench.py [--quick]
 """
 import argparse

@@ -5,9 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh app
+# Everything configured here is built, so that `cmake --install build/app --prefix ~/.local`
+# installs it all: the program, quillon-report and its plotting module, the units' headers
+# and CMake package, the desktop entry. The Python package has its own install
+# (docs/guide/python.md) and is left out here, whatever Python headers the machine has.
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF >/dev/null
-cmake --build build/app -j"$(nproc)" --target quillon quillon-report >/dev/null
+      -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_BENCH=OFF -DQUILLON_BUILD_PYTHON=OFF >/dev/null
+cmake --build build/app -j"$(nproc)" >/dev/null
 # A local X display ":N" that has no server behind it counts as no display.
 display_ok=false
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,5 @@
-// The README's screenshots of the window, taken on a running X server with a window
-// manager (bench/gui/screenshots.sh runs it under Xvfb with openbox):
+// The window's screenshots in the README and docs/guide/window.md, taken on a running X
+// server with a window manager (bench/gui/screenshots.sh runs it under Xvfb with openbox):
 //   quillon_screenshots window OUT.png              the main window at start-up
 //   quillon_screenshots plot OUT.png DATA_FILE      the main and plot windows on a data
 //                                                   file, 4 terms, the exact and the

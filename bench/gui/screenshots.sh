@@ -1,8 +1,9 @@
 #!/bin/sh
-# Remakes the README's screenshots under Xvfb with openbox (Debian: xvfb, openbox):
+# Remakes the screenshots of the README and docs/guide/window.md under Xvfb with openbox
+# (Debian: xvfb, openbox):
 #   bench/gui/screenshots.sh build/release
-# docs/window.png: the window at start-up; docs/plot-window.png: the window and the plot
-# window on 10^5 measured points (a cubic with noise, generated here).
+# docs/images/window.png: the window at start-up; docs/images/plot-window.png: the window
+# and the plot window on 10^5 measured points (a cubic with noise, generated here).
 set -eu
 build=${1:-build/release}
 cd "$(dirname "$0")/../.."
@@ -18,5 +19,5 @@ shots="$PWD/$build/bench/gui/quillon_screenshots"
 xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "
   openbox >/dev/null 2>&1 &
   sleep 1
-  '$shots' window docs/window.png
-  '$shots' plot docs/plot-window.png '$data'"
+  '$shots' window docs/images/window.png
+  '$shots' plot docs/images/plot-window.png '$data'"

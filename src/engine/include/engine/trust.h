@@ -87,7 +87,8 @@ TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::span<co
 //  - OrthogonalPolyFit: TOrthogonalFitStatistics::ExpectedDigits, from its own
 //    factorisation (<quillon/CurveFitOrthogonal.h> and its source).
 // Each is the smallest over the coefficients, and none changes when a column of V is
-// scaled. bench/trust_study.cpp measures them against the exact solution; see the README.
+// scaled. bench/trust_study.cpp measures them against the exact solution;
+// docs/explanations/accuracy.md gives the figures.
 
 // The expected digits of a normal-equation fit of NumTerms terms through the points, given
 // the coefficients of an accurate fit (Coefs[0..NumTerms-1]) and the analysis of the normal
