@@ -133,8 +133,12 @@ int main(int argc, char** argv) {
   }
   std::vector<TProblem> problems = NistProblems(QUILLON_DATA_DIR);
   for (TProblem& p : RealProblems(QUILLON_DATA_DIR)) problems.push_back(std::move(p));
+  // The statistics study's series too (calendar time, geophysical, biological), each fit
+  // once: Nile and LakeHuron are in both lists.
   for (TProblem& p : ListedProblems(QUILLON_DATA_DIR, QUILLON_STATISTICS_DIR "/problems.csv"))
-    problems.push_back(std::move(p));
+    if (std::none_of(problems.begin(), problems.end(),
+                     [&](const TProblem& q) { return q.Name == p.Name && q.Terms == p.Terms; }))
+      problems.push_back(std::move(p));
   const std::size_t named = problems.size();
   for (TProblem& p : RandomProblems(randomCount, seed)) problems.push_back(std::move(p));
 
@@ -157,6 +161,7 @@ int main(int argc, char** argv) {
     orthogonal.Add(o.orthogonalEstimate, o.orthogonal,
                    p.Name + ", " + std::to_string(p.Terms) + " terms");
     oldPolyFit.Add(o.oldEstimate, o.polyFit, p.Name + ", " + std::to_string(p.Terms) + " terms");
+
     if (i < named) {
       namedPolyFit.Add(o.polyFitEstimate, o.polyFit, p.Name);
       namedPowerSums.Add(o.powerSumsEstimate, o.powerSums, p.Name);

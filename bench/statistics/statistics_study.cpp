@@ -17,6 +17,7 @@
 //
 //   quillon_statistics_study [--list] [--random N] [--seed S]
 #include <quillon/CurveFit.h>
+#include <quillon/CurveFitIvra.h>
 #include <quillon/CurveFitExact.h>
 #include <quillon/CurveFitOrthogonal.h>
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "engine/exact_comparison.h"
 #include "engine/statistics.h"
 #include "engine/trust.h"
 
@@ -182,13 +184,23 @@ void Worst(std::optional<Extended>& slot, const std::optional<Extended>& digits)
   slot = slot ? std::min(*slot, *digits) : *digits;
 }
 
-TScores ScoreAll(const TFigures& f, const TExactFigures& e) {
+// The coefficients are judged against their sizes, as every digit count of coefficients is
+// (engine/exact_comparison.h), the other figures by their relative errors.
+TScores ScoreAll(const TFigures& f, const TExactFigures& e, Extended Reach) {
   TScores s;
   const auto at = [](const std::vector<std::optional<Extended>>& v, std::size_t j) {
     return j < v.size() ? v[j] : std::nullopt;
   };
+  std::vector<Extended> coefs;
+  std::vector<TExactReal> exact;
+  bool complete = true;
   for (std::size_t j = 0; j < e.Coef.size(); ++j) {
-    Worst(s[kCoef], Score(at(f.Coef, j), e.Coef[j]));
+    complete = complete && at(f.Coef, j).has_value();
+    coefs.push_back(at(f.Coef, j).value_or(0));
+    exact.push_back(*e.Coef[j]);
+  }
+  Worst(s[kCoef], complete ? WorstCoefficientDigits(coefs, exact, Reach) : Extended{0});
+  for (std::size_t j = 0; j < e.Coef.size(); ++j) {
     Worst(s[kSd], Score(at(f.Sd, j), e.Sd[j]));
     Worst(s[kT], Score(at(f.T, j), e.T[j]));
     Worst(s[kP], ScoreP(at(f.P, j), e.P[j]));
@@ -280,11 +292,13 @@ int main(int argc, char** argv) {
   for (TProblem& p : RandomProblems(randomCount, seed)) problems.push_back({std::move(p), false});
   const TRFigures r = ReadR();
 
-  enum { kOurs, kOursAccurate, kOld, kR, kSources };
+  enum { kOurs, kOursAccurate, kOld, kOldPowerSums, kR, kSources };
   const char* const sourceNames[kSources] = {
       "least-squares statistics (orthogonal factorisation)",
       "the same, where the orthogonal coefficients keep 14 digits or more",
-      "PolyFit's residuals and normal equations (the former --stats)", "R summary(lm)"};
+      "PolyFit's residuals and normal equations (the former --stats, test 1)",
+      "PolynomialCurveFit's residuals and normal equations (the former --stats, test 2)",
+      "R summary(lm)"};
   std::array<std::array<TTally, kFigures>, kSources> tallies{};
   std::array<TTrustTally, kFigures> trust{};
   if (list) std::printf("fit | coef sd t p sigma R² adjR² F pF RSS (ours; old; R) | expected\n");
@@ -297,41 +311,41 @@ int main(int argc, char** argv) {
     const TExactFigures exact = Exact(exactFit);
 
     std::array<TScores, kSources> scores{};
+    const Extended reach = Reach(p.X, {}, n);
     const auto ours = LeastSquaresStatistics(p.X, p.Y, {}, n, m);
     TScores expected;
     if (ours) {
-      scores[kOurs] = ScoreAll(FromStatistics(ours->Figures), exact);
+      scores[kOurs] = ScoreAll(FromStatistics(ours->Figures), exact, reach);
       expected = Expected(ours->ExpectedDigits);
-      // The coefficients judged against their sizes, as the expected digits are.
-      std::vector<Extended> nearest;
-      for (const TExactReal& c : exactFit.Coefs) nearest.push_back(c.Nearest);
       if (scores[kOurs][kCoef] && *scores[kOurs][kCoef] >= 14)
         scores[kOursAccurate] = scores[kOurs];
     }
-    try {
-      std::vector<Extended> coefs(static_cast<std::size_t>(m));
-      Extended corr = 0;
-      PolyFit(p.X, p.Y, coefs, corr, n, m);
-      std::vector<TReportPoint> points;
-      for (std::int32_t i = 0; i < n; ++i) {
-        const TFitPoint f = EvaluateFit(coefs, m, p.X[static_cast<std::size_t>(i)],
-                                        p.Y[static_cast<std::size_t>(i)]);
-        points.push_back({p.X[static_cast<std::size_t>(i)], p.Y[static_cast<std::size_t>(i)],
-                          f.Ycalc, f.Residual});
+    // The former figures: a normal-equation fit's own residuals and the inverse of the
+    // normal matrix as GaussJordan leaves it.
+    for (const int source : {kOld, kOldPowerSums}) {
+      try {
+        std::vector<Extended> coefs(static_cast<std::size_t>(m));
+        Extended corr = 0, det = 0;
+        if (source == kOld)
+          PolyFit(p.X, p.Y, coefs, corr, n, m);
+        else
+          PolynomialCurveFit(p.X, p.Y, coefs, det, corr, n, m);
+        std::vector<TReportPoint> points;
+        AppendFittedPoints(coefs, m, p.X, p.Y, n, points);
+        const TNormalAnalysis normal = AnalyseNormalEquations(p.X, n, m);
+        scores[source] = ScoreAll(
+            FromStatistics(FitStatistics(points, coefs, m, normal.InverseDiagonal)), exact, reach);
+      } catch (const EQuillonError&) {
+        for (auto& s : scores[source]) s = Extended{0};
       }
-      const TNormalAnalysis normal = AnalyseNormalEquations(p.X, n, m);
-      scores[kOld] =
-          ScoreAll(FromStatistics(FitStatistics(points, coefs, m, normal.InverseDiagonal)), exact);
-    } catch (const EQuillonError&) {
-      for (auto& s : scores[kOld]) s = Extended{0};
     }
-    if (sp.HasR) scores[kR] = ScoreAll(FromR(r, sp), exact);
+    if (sp.HasR) scores[kR] = ScoreAll(FromR(r, sp), exact, reach);
     for (int s = 0; s < kSources; ++s)
       for (int f = 0; f < kFigures; ++f) tallies[s][f].Add(scores[s][f], name);
     for (int f = 0; f < kFigures; ++f) trust[f].Add(expected[f], scores[kOurs][f], name);
     if (list) {
       std::printf("%s |", name.c_str());
-      for (const int s : {kOurs, kOld, kR}) {
+      for (const int s : {kOurs, kOld, kOldPowerSums, kR}) {
         for (int f = 0; f < kFigures; ++f) std::printf(" %s", Text(scores[s][f]).c_str());
         std::printf(" ;");
       }
@@ -346,7 +360,7 @@ int main(int argc, char** argv) {
   std::printf("Fewest digits kept, and the share of fits keeping 10 or more (p: 9 or more)\n\n");
   std::printf("| figure |");
   for (const char* s : sourceNames) std::printf(" %s |", s);
-  std::printf("\n|---|---:|---:|---:|---:|\n");
+  std::printf("\n|---|---:|---:|---:|---:|---:|\n");
   for (int f = 0; f < kFigures; ++f) {
     if (f == kRss) continue;  // R prints no RSS
     std::printf("| %s |", kFigureNames[f]);
@@ -356,7 +370,7 @@ int main(int argc, char** argv) {
         std::printf(" — |");
         continue;
       }
-      std::printf(" %.1Lf (%.0f %%) |", t.fewest, 100.0 * t.atLeast10 / t.fits);
+      std::printf(" %.1Lf (%.0f %%) |", t.fewest + 0.0L, 100.0 * t.atLeast10 / t.fits);
     }
     std::printf("\n");
   }

@@ -88,17 +88,14 @@ TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t
     // the digits the trust warning compares with.
     const std::optional<TLeastSquaresStatistics> problem =
         LeastSquaresStatistics(Data.X, Data.Y, {}, Data.NumPoints, NumTerms);
-    std::optional<Extended> orthogonalDigits;
     if (problem) {
       report.Statistics = problem->Figures;
       report.StatisticsDigits = problem->ExpectedDigits;
-      if (problem->Figures.Rank == NumTerms)
-        orthogonalDigits = *std::min_element(problem->ExpectedDigits.Coefficients.begin(),
-                                             problem->ExpectedDigits.Coefficients.end());
     }
-    const TNormalAnalysis normal = AnalyseNormalEquations(Data.X, Data.Y, Data.NumPoints, NumTerms);
-    report.Trust = FitTrust(Data.X, Data.Y, Data.NumPoints, NumTerms, normal,
-                            std::span<const Extended>(report.Fit.Coefs), false, orthogonalDigits);
+    const TNormalAnalysis normal = AnalyseNormalEquations(Data.X, Data.NumPoints, NumTerms);
+    report.Trust = FitTrust(Data.X, Data.NumPoints, NumTerms, normal,
+                            std::span<const Extended>(report.Fit.Coefs),
+                            problem ? problem->Accurate : std::nullopt);
     try {
       report.ResidualRSquared = FitStatistics(report.Points, NumTerms, std::nullopt).RSquared;
     } catch (const EMathError&) {

@@ -157,6 +157,8 @@ std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
   }
   const auto terms = static_cast<std::size_t>(NumTerms);
   const auto r = static_cast<std::size_t>(rank);
+  if (rank == NumTerms)
+    out.Accurate = TAccurateFit{coefs, fit.CoefficientErrorBounds, fit.ExpectedDigits, fit.Reach};
   TFitStatistics& s = out.Figures;
   TFitStatistics& d = out.ExpectedDigits;
   try {

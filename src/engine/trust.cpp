@@ -31,77 +31,35 @@ Extended Norm1(const matrix& m) {
 // One pass over the points, block by block. The powers of a block's points are formed
 // first, P[j] = P[j-1]·x from P[0] = W[k] (or 1); then every sum advances over the block:
 //   Normal[i][j] := P[j]·P[i] + Normal[i][j]        (j <= i)
-// and, when y is given (no weights), the magnitudes': |P[j]| is the power of |x| formed the
-// same way, and |P[j]·P[i]| = |P[j]|·|P[i]| exactly, so
-//   AbsNormal[i][j] := |P[j]·P[i]| + AbsNormal[i][j],   AbsRhs[i] := |y|·|P[i]| + AbsRhs[i].
 // Each sum runs in point order and so ends with the bits of the point-by-point loop; only
 // independent sums are interleaved, a few at a time, so that they stay in registers.
 
 // Points per block: a block's powers stay in the first-level cache while the sums run.
 constexpr std::size_t kBlockBytes = 16 * 1024;
 
-// Entries (i, j0) and, with G = 2, (i, j0 + 1) of the lower triangles over a block whose
+// Entries (i, j0) and, with G = 2, (i, j0 + 1) of the lower triangle over a block whose
 // point k has its powers at Rows[k·Terms]. Written out, so that the sums stay on the x87
 // stack.
-template <int G, bool kMagnitudes>
+template <int G>
 void SumEntries(const Extended* Rows, std::size_t Terms, std::size_t Count, std::size_t I,
-                std::size_t J0, Extended* Normal, Extended* AbsNormal) {
+                std::size_t J0, Extended* Normal) {
   static_assert(G == 1 || G == 2);
-  Extended n0 = Normal[I * Terms + J0], n1 = 0, a0 = 0, a1 = 0;
+  Extended n0 = Normal[I * Terms + J0], n1 = 0;
   if constexpr (G > 1) n1 = Normal[I * Terms + J0 + 1];
-  if constexpr (kMagnitudes) {
-    a0 = AbsNormal[I * Terms + J0];
-    if constexpr (G > 1) a1 = AbsNormal[I * Terms + J0 + 1];
-  }
   const Extended* row = Rows;
   for (std::size_t k = 0; k < Count; ++k, row += Terms) {
     const Extended f = row[I];
-    const Extended p0 = row[J0] * f;
-    n0 = p0 + n0;
-    if constexpr (kMagnitudes) a0 = std::fabs(p0) + a0;
-    if constexpr (G > 1) {
-      const Extended p1 = row[J0 + 1] * f;
-      n1 = p1 + n1;
-      if constexpr (kMagnitudes) a1 = std::fabs(p1) + a1;
-    }
+    n0 = row[J0] * f + n0;
+    if constexpr (G > 1) n1 = row[J0 + 1] * f + n1;
   }
   Normal[I * Terms + J0] = n0;
   if constexpr (G > 1) Normal[I * Terms + J0 + 1] = n1;
-  if constexpr (kMagnitudes) {
-    AbsNormal[I * Terms + J0] = a0;
-    if constexpr (G > 1) AbsNormal[I * Terms + J0 + 1] = a1;
-  }
 }
 
-// AbsRhs[i0 .. i0+G-1] over a block of points whose y are Y[0 .. Count-1].
-template <int G>
-void SumAbsRhs(const Extended* Rows, std::size_t Terms, std::size_t Count, const Extended* Y,
-               std::size_t I0, Extended* AbsRhs) {
-  static_assert(G >= 1 && G <= 4);
-  Extended r0 = AbsRhs[I0], r1 = 0, r2 = 0, r3 = 0;
-  if constexpr (G > 1) r1 = AbsRhs[I0 + 1];
-  if constexpr (G > 2) r2 = AbsRhs[I0 + 2];
-  if constexpr (G > 3) r3 = AbsRhs[I0 + 3];
-  const Extended* row = Rows;
-  for (std::size_t k = 0; k < Count; ++k, row += Terms) {
-    const Extended y = std::fabs(Y[k]);
-    r0 = y * std::fabs(row[I0]) + r0;
-    if constexpr (G > 1) r1 = y * std::fabs(row[I0 + 1]) + r1;
-    if constexpr (G > 2) r2 = y * std::fabs(row[I0 + 2]) + r2;
-    if constexpr (G > 3) r3 = y * std::fabs(row[I0 + 3]) + r3;
-  }
-  AbsRhs[I0] = r0;
-  if constexpr (G > 1) AbsRhs[I0 + 1] = r1;
-  if constexpr (G > 2) AbsRhs[I0 + 2] = r2;
-  if constexpr (G > 3) AbsRhs[I0 + 3] = r3;
-}
-
-// The lower triangles of Normal and, with Y, of AbsNormal and AbsRhs (Terms × Terms row
-// by row, zero on entry), summed over points 0 .. Points-1.
-template <bool kMagnitudes>
-void SumOverPoints(std::span<const Extended> X, std::span<const Extended> W,
-                   std::span<const Extended> Y, std::size_t Points, std::size_t Terms,
-                   Extended* Normal, Extended* AbsNormal, Extended* AbsRhs) {
+// The lower triangle of Normal (Terms × Terms row by row, zero on entry), summed over
+// points 0 .. Points-1.
+void SumOverPoints(std::span<const Extended> X, std::span<const Extended> W, std::size_t Points,
+                   std::size_t Terms, Extended* Normal) {
   const std::size_t block = std::max<std::size_t>(8, kBlockBytes / (Terms * sizeof(Extended)));
   std::vector<Extended> rows(block * Terms);
   for (std::size_t k0 = 0; k0 < Points; k0 += block) {
@@ -115,20 +73,8 @@ void SumOverPoints(std::span<const Extended> X, std::span<const Extended> W,
     }
     for (std::size_t i = 0; i < Terms; ++i) {
       std::size_t j = 0;
-      for (; j + 2 <= i + 1; j += 2)
-        SumEntries<2, kMagnitudes>(rows.data(), Terms, count, i, j, Normal, AbsNormal);
-      if (j <= i) SumEntries<1, kMagnitudes>(rows.data(), Terms, count, i, j, Normal, AbsNormal);
-    }
-    if constexpr (kMagnitudes) {
-      const Extended* const y = Y.data() + k0;
-      for (std::size_t i0 = 0; i0 < Terms; i0 += 4) {
-        switch (std::min<std::size_t>(4, Terms - i0)) {
-          case 4: SumAbsRhs<4>(rows.data(), Terms, count, y, i0, AbsRhs); break;
-          case 3: SumAbsRhs<3>(rows.data(), Terms, count, y, i0, AbsRhs); break;
-          case 2: SumAbsRhs<2>(rows.data(), Terms, count, y, i0, AbsRhs); break;
-          default: SumAbsRhs<1>(rows.data(), Terms, count, y, i0, AbsRhs); break;
-        }
-      }
+      for (; j + 2 <= i + 1; j += 2) SumEntries<2>(rows.data(), Terms, count, i, j, Normal);
+      if (j <= i) SumEntries<1>(rows.data(), Terms, count, i, j, Normal);
     }
   }
 }
@@ -180,29 +126,8 @@ std::optional<matrix> NormalMatrix(std::span<const Extended> X, std::int32_t Num
   if (!W.empty() && !Covers(W, NumPoints)) return std::nullopt;
   const auto terms = static_cast<std::size_t>(NumTerms);
   std::vector<Extended> lower(terms * terms);
-  SumOverPoints<false>(X, W, {}, static_cast<std::size_t>(NumPoints), terms, lower.data(), nullptr,
-                       nullptr);
+  SumOverPoints(X, W, static_cast<std::size_t>(NumPoints), terms, lower.data());
   return Mirrored(lower, terms);
-}
-
-TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::span<const Extended> Y,
-                                       std::int32_t NumPoints, std::int32_t NumTerms) {
-  if (NumTerms < 1 || NumPoints < 1 || !Covers(X, NumPoints) || !Covers(Y, NumPoints))
-    return AnalyseNormalEquations(X, NumPoints, NumTerms);
-  const auto terms = static_cast<std::size_t>(NumTerms);
-  std::vector<Extended> lower(terms * terms), absLower(terms * terms), absRhs(terms);
-  SumOverPoints<true>(X, {}, Y, static_cast<std::size_t>(NumPoints), terms, lower.data(),
-                      absLower.data(), absRhs.data());
-  TMagnitudes magnitudes;
-  if (std::optional<matrix> m = Mirrored(absLower, terms);
-      m && std::all_of(absRhs.begin(), absRhs.end(), [](Extended v) { return std::isfinite(v); })) {
-    magnitudes.Normal = std::move(*m);
-    magnitudes.Rhs = std::move(absRhs);
-    magnitudes.Finite = true;
-  }
-  TNormalAnalysis analysis = Analysed(Mirrored(lower, terms));
-  analysis.Magnitudes = std::move(magnitudes);
-  return analysis;
 }
 
 TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::int32_t NumPoints,
@@ -210,105 +135,66 @@ TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::int32_t
   return Analysed(NormalMatrix(X, NumPoints, NumTerms, W));
 }
 
-namespace {
-
-// The growth K of the expected digits, set on the corpus of bench/trust_study.cpp: with 4
-// no estimate there says more than 0.4 digits too many (12,000 random problems of six
-// seeds, NIST's and R's). The normal matrix is symmetric positive definite, so elimination
-// without pivoting meets only positive pivots and no growth, and full pivoting picks its
-// pivots on the diagonal: both solvers err as the rounding of the normal equations' sums
-// lets them, which |V|^T|V| and |V|^T|y| measure, and need the same K.
-constexpr Extended kGrowth = 4;
-
-// The magnitudes of the points on their own, where the analysis was made without y.
-TMagnitudes Magnitudes(std::span<const Extended> X, std::span<const Extended> Y,
-                       std::int32_t NumPoints, std::int32_t NumTerms) {
-  return AnalyseNormalEquations(X, Y, NumPoints, NumTerms).Magnitudes.value_or(TMagnitudes{});
-}
-
-}  // namespace
-
-Extended NormalEquationExpectedDigits(std::span<const Extended> X, std::span<const Extended> Y,
-                                      std::span<const Extended> Coefs, std::int32_t NumPoints,
-                                      std::int32_t NumTerms, const TNormalAnalysis& Normal) {
-  if (NumTerms < 1 || NumPoints < 1 || static_cast<std::size_t>(NumPoints) > Y.size() ||
-      static_cast<std::size_t>(NumTerms) > Coefs.size() || !Normal.Inverse)
-    return 0;
-  const std::optional<TMagnitudes> own =
-      Normal.Magnitudes ? std::nullopt
-                        : std::optional<TMagnitudes>(Magnitudes(X, Y, NumPoints, NumTerms));
-  const TMagnitudes* const sizes = Normal.Magnitudes ? &*Normal.Magnitudes : &*own;
-  if (!sizes->Finite) return 0;
-  const matrix& inverse = *Normal.Inverse;
-  const auto terms = static_cast<std::size_t>(NumTerms);
-  Extended reach = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(NumPoints); ++i)
-    reach = std::max(reach, std::fabs(X[i]));
-  const std::vector<Extended> judged = digits::JudgedSizes(Coefs.first(terms), reach);
-  // s = |V|^T|V|·|c| + |V|^T|y|, then error_j = (|N^-1|·s)_j.
-  std::vector<Extended> size(terms);
-  for (std::size_t r = 0; r < terms; ++r) {
-    size[r] = sizes->Rhs[r];
-    for (std::size_t c = 0; c < terms; ++c) size[r] += sizes->Normal[r][c] * std::fabs(Coefs[c]);
-  }
-  const Extended u = std::ldexp(1.0L, -64);
-  Extended worst = kExtendedDigits;
-  for (std::size_t j = 0; j < terms; ++j) {
-    Extended error = 0;
-    for (std::size_t c = 0; c < terms; ++c) error += std::fabs(inverse[j][c]) * size[c];
-    worst = std::min(worst, digits::DigitsOf(kGrowth * u * error, judged[j]));
-  }
-  return worst;
-}
-
-TTrust FitTrust(std::span<const Extended> X, std::span<const Extended> Y, std::int32_t NumPoints,
-                std::int32_t NumTerms, const TNormalAnalysis& Normal,
-                std::span<const Extended> FitCoefs, bool WithOrthogonal,
-                std::optional<Extended> Orthogonal) {
+TTrust FitTrust(std::span<const Extended> X, std::int32_t NumPoints, std::int32_t NumTerms,
+                const TNormalAnalysis& Normal, std::span<const Extended> FitCoefs,
+                const std::optional<TAccurateFit>& Accurate) {
   TTrust trust;
   trust.NumTerms = NumTerms;
   trust.DistinctX = DistinctCount(X, {}, NumPoints, NumTerms);
   trust.ConditionNumber = Normal.ConditionNumber;
-  trust.ExpectedDigits = NormalEquationExpectedDigits(X, Y, FitCoefs, NumPoints, NumTerms, Normal);
-  if (WithOrthogonal || trust.ExpectedDigits < kWarnDigits)
-    trust.OrthogonalExpectedDigits =
-        Orthogonal ? Orthogonal : OrthogonalExpectedDigits(X, Y, NumPoints, NumTerms);
+  if (Accurate) {
+    trust.ExpectedDigits = MeasuredDigits(FitCoefs, *Accurate);
+    trust.OrthogonalExpectedDigits = Accurate->ExpectedDigits;
+  }
   return trust;
 }
 
-std::optional<Extended> OrthogonalExpectedDigits(std::span<const Extended> X,
-                                                 std::span<const Extended> Y,
-                                                 std::int32_t NumPoints, std::int32_t NumTerms) {
-  std::vector<Extended> coefs(static_cast<std::size_t>(std::max(NumTerms, 0)));
+std::optional<TAccurateFit> AccurateFit(std::span<const Extended> X, std::span<const Extended> Y,
+                                        std::span<const Extended> W, std::int32_t NumPoints,
+                                        std::int32_t NumTerms) {
+  TAccurateFit fit;
+  fit.Coefs.assign(static_cast<std::size_t>(std::max(NumTerms, 0)), 0);
   TOrthogonalFitStatistics statistics;
   try {
-    OrthogonalPolyFit(X, Y, {}, coefs, statistics, NumPoints, NumTerms);
+    OrthogonalPolyFit(X, Y, W, fit.Coefs, statistics, NumPoints, NumTerms);
   } catch (const EQuillonError&) {
     return std::nullopt;
   }
-  return statistics.ExpectedDigits;
+  fit.ErrorBounds = std::move(statistics.CoefficientErrorBounds);
+  fit.ExpectedDigits = statistics.ExpectedDigits;
+  fit.Reach = statistics.Reach;
+  return fit;
+}
+
+Extended MeasuredDigits(std::span<const Extended> Coefs, const TAccurateFit& Accurate) {
+  const std::vector<Extended> sizes = digits::JudgedSizes(Accurate.Coefs, Accurate.Reach);
+  Extended worst = kExtendedDigits;
+  for (std::size_t j = 0; j < Accurate.Coefs.size(); ++j) {
+    if (j >= Coefs.size() || !std::isfinite(Coefs[j])) return 0;
+    const Extended error = std::fabs(Coefs[j] - Accurate.Coefs[j]) + Accurate.ErrorBounds[j];
+    worst = std::min(worst, digits::DigitsOf(error, sizes[j]));
+  }
+  return worst;
 }
 
 std::optional<TMethodTrust> ExpectedDigitsOfEachFit(std::span<const Extended> X,
                                                     std::span<const Extended> Y,
                                                     std::int32_t NumPoints, std::int32_t NumTerms) {
-  const std::optional<Extended> orthogonal = OrthogonalExpectedDigits(X, Y, NumPoints, NumTerms);
-  if (!orthogonal) return std::nullopt;
-  const TNormalAnalysis normal = AnalyseNormalEquations(X, NumPoints, NumTerms);
+  const std::optional<TAccurateFit> accurate = AccurateFit(X, Y, {}, NumPoints, NumTerms);
+  if (!accurate) return std::nullopt;
   TMethodTrust trust;
-  trust.OrthogonalPolyFit = *orthogonal;
+  trust.OrthogonalPolyFit = accurate->ExpectedDigits;
   std::vector<Extended> coefs(static_cast<std::size_t>(NumTerms));
   Extended corr = 0, det = 0;
   try {
     PolyFit(X, Y, coefs, corr, NumPoints, NumTerms);
-    trust.PolyFit = NormalEquationExpectedDigits(X, Y, coefs, NumPoints, NumTerms, normal);
+    trust.PolyFit = MeasuredDigits(coefs, *accurate);
   } catch (const EQuillonError&) {
     // No fit, no digits.
   }
   try {
     PolynomialCurveFit(X, Y, coefs, det, corr, NumPoints, NumTerms);
-    trust.PolynomialCurveFit =
-        NormalEquationExpectedDigits(X, Y, coefs, NumPoints, NumTerms, normal);
+    trust.PolynomialCurveFit = MeasuredDigits(coefs, *accurate);
   } catch (const EQuillonError&) {
   }
   return trust;

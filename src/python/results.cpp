@@ -50,12 +50,9 @@ const TNormalAnalysis& AnalysisOf(TPythonFit& Result) {
     const auto ws = WeightsOf(Result);
     const auto n = static_cast<std::int32_t>(Result.NumPoints);
     const std::int32_t p = Result.NumTerms;
-    // Unweighted, the magnitudes the expected digits need are summed in the same pass.
     auto analysis = RunInterruptible<TNormalAnalysis>(
-        static_cast<double>(n) * p * p, {x, y, Result.W}, [=](const TCancel&) {
-          return ws.empty() ? AnalyseNormalEquations(xs, ys, n, p)
-                            : AnalyseNormalEquations(xs, n, p, ws);
-        });
+        static_cast<double>(n) * p * p, {x, y, Result.W},
+        [=](const TCancel&) { return AnalyseNormalEquations(xs, n, p, ws); });
     if (!Result.Analysis) Result.Analysis = std::move(analysis);
   }
   return *Result.Analysis;
@@ -256,9 +253,10 @@ TTrust TrustOf(TPythonFit& r) {
   const auto n = static_cast<std::int32_t>(r.NumPoints);
   const std::int32_t p = r.NumTerms;
   const TTrust trust = RunInterruptible<TTrust>(
-      // The magnitudes' sums; the orthogonal fit only where few digits are expected.
-      static_cast<double>(n) * p * p, {x, y},
-      [=, coefs = r.Coefs](const TCancel&) { return FitTrust(xs, ys, n, p, analysis, coefs); });
+      // The orthogonal fit the coefficients are measured against.
+      FitCost(TMethod::Orthogonal, n, p), {x, y}, [=, coefs = r.Coefs](const TCancel&) {
+        return FitTrust(xs, n, p, analysis, coefs, AccurateFit(xs, ys, {}, n, p));
+      });
   if (!r.ExpectedDigits) r.ExpectedDigits = trust.ExpectedDigits;
   return trust;
 }

@@ -55,39 +55,21 @@ TEST(NormalMatrix, HasTheBitsOfBuildNormalEquations) {
   }
 }
 
-// The sums of the normal matrix and of the magnitudes, point by point, as the loop that
-// defines them is written: the reference for the pass over blocks of points.
-struct TPointByPoint {
-  matrix Normal, AbsNormal;
-  std::vector<Extended> AbsRhs;
-};
-
-TPointByPoint SumPointByPoint(const std::vector<Extended>& X, const std::vector<Extended>& Y,
-                              const std::vector<Extended>& W, std::size_t terms) {
-  TPointByPoint r{matrix(terms, std::vector<Extended>(terms)),
-                  matrix(terms, std::vector<Extended>(terms)), std::vector<Extended>(terms)};
-  std::vector<Extended> p(terms), a(terms);
+// The normal matrix, point by point, as the loop that defines it is written: the reference
+// for the pass over blocks of points.
+matrix SumPointByPoint(const std::vector<Extended>& X, const std::vector<Extended>& W,
+                       std::size_t terms) {
+  matrix normal(terms, std::vector<Extended>(terms));
+  std::vector<Extended> p(terms);
   for (std::size_t k = 0; k < X.size(); ++k) {
     p[0] = W.empty() ? 1 : W[k];
-    a[0] = 1;
-    for (std::size_t j = 1; j < terms; ++j) {
-      p[j] = p[j - 1] * X[k];
-      a[j] = a[j - 1] * std::fabs(X[k]);
-    }
-    for (std::size_t i = 0; i < terms; ++i) {
-      for (std::size_t j = 0; j <= i; ++j) {
-        r.Normal[i][j] = p[j] * p[i] + r.Normal[i][j];
-        r.AbsNormal[i][j] = a[j] * a[i] + r.AbsNormal[i][j];
-      }
-      r.AbsRhs[i] = std::fabs(Y[k]) * a[i] + r.AbsRhs[i];
-    }
+    for (std::size_t j = 1; j < terms; ++j) p[j] = p[j - 1] * X[k];
+    for (std::size_t i = 0; i < terms; ++i)
+      for (std::size_t j = 0; j <= i; ++j) normal[i][j] = p[j] * p[i] + normal[i][j];
   }
   for (std::size_t i = 0; i < terms; ++i)
-    for (std::size_t j = 0; j < i; ++j) {
-      r.Normal[j][i] = r.Normal[i][j];
-      r.AbsNormal[j][i] = r.AbsNormal[i][j];
-    }
-  return r;
+    for (std::size_t j = 0; j < i; ++j) normal[j][i] = normal[i][j];
+  return normal;
 }
 
 bool SameBits(const matrix& a, const matrix& b) {
@@ -98,47 +80,29 @@ bool SameBits(const matrix& a, const matrix& b) {
 }
 
 // Summed over blocks of points, a few sums at a time, each sum keeps the bits of the
-// point-by-point loop: with and without weights, with the magnitudes in the same pass, for
-// every number of terms and more points than one block holds.
+// point-by-point loop: with and without weights, for every number of terms and more points
+// than one block holds.
 TEST(NormalMatrix, BlocksOfPointsKeepTheBitsOfThePointByPointSums) {
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> uniform(-1, 1);
-  std::vector<Extended> x, y, w;
+  std::vector<Extended> x, w;
   for (int k = 0; k < 1500; ++k) {
     // Mixed signs and scales, no double's worth of bits: every rounding is exercised.
     x.push_back(std::ldexp(static_cast<Extended>(uniform(random)) + 0x1p-60L * uniform(random),
                            static_cast<int>(random() % 9) - 4));
-    y.push_back(static_cast<Extended>(uniform(random)) * 1e3L + 0x1p-50L);
     w.push_back(static_cast<Extended>(uniform(random)) + 2);
   }
   const auto n = static_cast<std::int32_t>(x.size());
   for (std::size_t terms = 1; terms <= 15; ++terms) {
     SCOPED_TRACE(std::to_string(terms) + " terms");
     const auto t = static_cast<std::int32_t>(terms);
-    const TPointByPoint plain = SumPointByPoint(x, y, {}, terms);
-    EXPECT_TRUE(SameBits(NormalMatrix(x, n, t).value(), plain.Normal));
-    EXPECT_TRUE(SameBits(NormalMatrix(x, n, t, w).value(), SumPointByPoint(x, y, w, terms).Normal));
-    const TNormalAnalysis fused = AnalyseNormalEquations(x, y, n, t);
-    ASSERT_TRUE(fused.Magnitudes && fused.Magnitudes->Finite);
-    EXPECT_TRUE(SameBits(fused.Magnitudes->Normal, plain.AbsNormal));
-    for (std::size_t i = 0; i < terms; ++i)
-      EXPECT_EQ(std::memcmp(&fused.Magnitudes->Rhs[i], &plain.AbsRhs[i], 10), 0) << i;
-    const TNormalAnalysis apart = AnalyseNormalEquations(x, n, t);
-    ASSERT_EQ(fused.Inverse.has_value(), apart.Inverse.has_value());
-    if (apart.Inverse) {
-      EXPECT_TRUE(SameBits(*fused.Inverse, *apart.Inverse));
-      std::vector<Extended> coefs(terms, 0.5L);
-      const Extended a = NormalEquationExpectedDigits(x, y, coefs, n, t, fused);
-      const Extended b = NormalEquationExpectedDigits(x, y, coefs, n, t, apart);
-      EXPECT_EQ(std::memcmp(&a, &b, 10), 0);
-    }
+    EXPECT_TRUE(SameBits(NormalMatrix(x, n, t).value(), SumPointByPoint(x, {}, terms)));
+    EXPECT_TRUE(SameBits(NormalMatrix(x, n, t, w).value(), SumPointByPoint(x, w, terms)));
   }
-  // A sum beyond the extended range: no matrix, and no magnitudes to size the digits by.
+  // A sum beyond the extended range: no matrix.
   std::vector<Extended> huge = {1e3000L, 2e3000L, 3e3000L};
   EXPECT_FALSE(NormalMatrix(huge, 3, 2).has_value());
-  const TNormalAnalysis none = AnalyseNormalEquations(huge, huge, 3, 2);
-  EXPECT_FALSE(none.Inverse.has_value());
-  EXPECT_FALSE(none.Magnitudes->Finite);
+  EXPECT_FALSE(AnalyseNormalEquations(huge, 3, 2).Inverse.has_value());
 }
 
 // ---- Expected digits of each fit ----------------------------------------------------------

@@ -27,8 +27,8 @@ namespace quillon {
 
 // What the statistics and the trust figures of a fit need, beside its coefficients. The
 // estimated error bounds below, like ExpectedDigits, come from one model of the rounding
-// in the passes and the change of basis, whose growth bench/trust_study.cpp sets (docs/explanations/accuracy.md
-// gives the figures).
+// in the passes and the change of basis, whose growth bench/trust_study.cpp sets
+// (docs/explanations/accuracy.md gives the figures).
 struct TOrthogonalFitStatistics {
   // sum (w_i·r_i)², from the residuals the projections leave (not from the rounded
   // power-basis coefficients).

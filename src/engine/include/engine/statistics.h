@@ -26,6 +26,7 @@
 #pragma once
 
 #include "engine/fitted_values.h"
+#include "engine/trust.h"
 
 #include <quillon/CurveFitExact.h>
 #include <quillon/Support.h>
@@ -100,6 +101,9 @@ struct TLeastSquaresStatistics {
   // to keep (0 to 19; empty where the figure is; the counts are copied, not digits).
   TFitStatistics ExpectedDigits;
   std::int32_t DistinctX = 0;  // distinct x values, counted up to the terms asked for
+  // The orthogonal fit the figures come from, where it has all the terms asked for: what
+  // another fit's digits are measured against (MeasuredDigits).
+  std::optional<TAccurateFit> Accurate;
 };
 
 // The statistics of the least-squares polynomial of NumTerms terms through the points

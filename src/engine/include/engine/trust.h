@@ -1,7 +1,6 @@
-// How far a fit's coefficients can be trusted, and what the statistics need of its normal
-// equations: the normal matrix N of the abscissae, its inverse as GaussJordan leaves it in
-// place, the 1-norm condition number ||N||_1 · ||N^-1||_1, and the number of correct
-// significant digits each fit can be expected to keep.
+// How far a fit's coefficients can be trusted: the normal matrix N of the abscissae, its
+// inverse as GaussJordan leaves it in place, the 1-norm condition number ||N||_1 · ||N^-1||_1,
+// and the number of correct significant digits each fit can be expected to keep.
 #pragma once
 
 #include <quillon/Support.h>
@@ -33,23 +32,12 @@ struct TTrust {
   std::int32_t NumTerms = 0;
 };
 
-// The normal matrix of the magnitudes, |V|^T|V| (that of |x|), and |V|^T|y|, which size
-// the rounding of the normal equations' sums (see below); not Finite, and empty, when a sum
-// leaves the extended range.
-struct TMagnitudes {
-  matrix Normal;
-  std::vector<Extended> Rhs;
-  bool Finite = false;
-};
-
 struct TNormalAnalysis {
   std::optional<Extended> ConditionNumber;  // empty when N is singular
   // N^-1 as GaussJordan leaves it, and its diagonal, which the coefficients' standard
   // deviations scale; empty when N is singular or an arithmetic fault stops the way.
   std::optional<matrix> Inverse;
   std::optional<std::vector<Extended>> InverseDiagonal;
-  // The magnitudes of the same points, where the analysis was given y.
-  std::optional<TMagnitudes> Magnitudes;
 };
 
 // The normal matrix of X[0..NumPoints-1] with NumTerms terms, with the very bits that
@@ -66,40 +54,40 @@ std::optional<matrix> NormalMatrix(std::span<const Extended> X, std::int32_t Num
 TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::int32_t NumPoints,
                                        std::int32_t NumTerms, std::span<const Extended> W = {});
 
-// The same, unweighted, with the magnitudes of the points (X and Y) summed in the same pass
-// over them, for NormalEquationExpectedDigits on the same points: the same bits as the two
-// apart.
-TNormalAnalysis AnalyseNormalEquations(std::span<const Extended> X, std::span<const Extended> Y,
-                                       std::int32_t NumPoints, std::int32_t NumTerms);
-
 // ---- Expected digits of each fit, scale-invariant --------------------------------------
 //
-// The correct significant digits to expect of the worst coefficient, 0 to 19, for each of
-// the three fits, with u = 2^-64 and the exact solution's coefficients taken from the
-// orthogonal fit (which keeps 12 digits or more wherever the others keep any), each
+// The correct significant digits to expect of the worst coefficient, 0 to 19, each
 // coefficient judged against its size as <quillon/Digits.h> defines it: size_j is |c_j|,
 // or a millionth of the largest term at max |x| brought to power j where that is larger.
-//  - PolyFit and PolynomialCurveFit, for each coefficient c_j:
-//      -log10(4·u·(|N^-1|·(|V|^T|V|·|c| + |V|^T|y|))_j / size_j)
-//    with V[i][k] = x_i^k, N = V^T V and N^-1 as GaussJordan computes it: the rounding of
-//    the normal equations' sums, of the size of |V|^T|V| and |V|^T|y| entry by entry,
-//    carried through the inverse. N ~ V^T V makes it the square of the design's condition.
-//  - OrthogonalPolyFit: TOrthogonalFitStatistics::ExpectedDigits, from its own
-//    factorisation (<quillon/CurveFitOrthogonal.h> and its source).
-// Each is the smallest over the coefficients, and none changes when a column of V is
-// scaled. bench/trust_study.cpp measures them against the exact solution;
-// docs/explanations/accuracy.md gives the figures.
+//  - OrthogonalPolyFit: TOrthogonalFitStatistics::ExpectedDigits, from the error bounds of
+//    its own factorisation (<quillon/CurveFitOrthogonal.h> and its source).
+//  - PolyFit and PolynomialCurveFit: measured against the orthogonal fit, which keeps 12
+//    digits or more wherever they keep any (MeasuredDigits below). Their error is that of
+//    the normal equations, whose condition is the square of the design's; how the
+//    elimination pivots hardly matters, N being symmetric positive definite.
+// None changes when x is scaled. bench/trust_study.cpp measures them against the exact
+// solution; docs/explanations/accuracy.md gives the figures.
 
-// The expected digits of a normal-equation fit of NumTerms terms through the points, given
-// the coefficients of an accurate fit (Coefs[0..NumTerms-1]) and the analysis of the normal
-// equations (its magnitudes, when it has them, are taken for those of these points); 0
-// where N is singular or a sum leaves the extended range. Full pivoting
-// (PolyFit) and none (PolynomialCurveFit) get the same figure: N is symmetric positive
-// definite, so neither elimination meets growth, and both err as the rounding of the
-// normal equations' sums lets them.
-Extended NormalEquationExpectedDigits(std::span<const Extended> X, std::span<const Extended> Y,
-                                      std::span<const Extended> Coefs, std::int32_t NumPoints,
-                                      std::int32_t NumTerms, const TNormalAnalysis& Normal);
+// The accurate fit another fit's digits are measured against: the orthogonal fit's
+// coefficients and the bounds of their errors (<quillon/CurveFitOrthogonal.h>), its own
+// expected digits, and max |x|.
+struct TAccurateFit {
+  std::vector<Extended> Coefs, ErrorBounds;
+  Extended ExpectedDigits = 0;
+  Extended Reach = 0;
+};
+
+// The orthogonal fit of the points (weighted by W when it is not empty); empty where it
+// fails (fewer distinct x values than terms, a fault).
+std::optional<TAccurateFit> AccurateFit(std::span<const Extended> X, std::span<const Extended> Y,
+                                        std::span<const Extended> W, std::int32_t NumPoints,
+                                        std::int32_t NumTerms);
+
+// The digits of the worst of a fit's coefficients as the accurate fit measures them: the
+// error of c_j is at most |c_j - a_j| + e_j for the accurate a_j and its error bound e_j,
+// judged against the size of a_j (<quillon/Digits.h>). Where the accurate fit keeps many
+// more digits than the fit, this is the fit's own error to a few per cent.
+Extended MeasuredDigits(std::span<const Extended> Coefs, const TAccurateFit& Accurate);
 
 struct TMethodTrust {
   Extended PolyFit = 0, PolynomialCurveFit = 0, OrthogonalPolyFit = 0;
@@ -113,20 +101,12 @@ std::optional<TMethodTrust> ExpectedDigitsOfEachFit(std::span<const Extended> X,
                                                     std::int32_t NumPoints, std::int32_t NumTerms);
 
 // The trust figures of a normal-equation fit of the points: the condition number from
-// Normal and the fit's expected digits, its coefficients FitCoefs sizing the bound; the
-// orthogonal fit's expected digits too where the fit is expected to keep fewer than
-// kWarnDigits, for the warning to name, or where WithOrthogonal asks for them: Orthogonal
-// where the caller has them (the least-squares statistics ran that fit), else the fit runs
-// for them. DistinctX, counted here, tells a problem with no unique answer.
-TTrust FitTrust(std::span<const Extended> X, std::span<const Extended> Y, std::int32_t NumPoints,
-                std::int32_t NumTerms, const TNormalAnalysis& Normal,
-                std::span<const Extended> FitCoefs, bool WithOrthogonal = false,
-                std::optional<Extended> Orthogonal = std::nullopt);
-
-// The orthogonal fit's own expected digits on the points; empty where it fails.
-std::optional<Extended> OrthogonalExpectedDigits(std::span<const Extended> X,
-                                                 std::span<const Extended> Y,
-                                                 std::int32_t NumPoints, std::int32_t NumTerms);
+// Normal; the fit's expected digits, its coefficients FitCoefs measured against Accurate,
+// and the orthogonal fit's own (0 and none without an accurate fit); the distinct x values,
+// counted here, which tell a problem with no unique answer.
+TTrust FitTrust(std::span<const Extended> X, std::int32_t NumPoints, std::int32_t NumTerms,
+                const TNormalAnalysis& Normal, std::span<const Extended> FitCoefs,
+                const std::optional<TAccurateFit>& Accurate);
 
 // Empty when the fit has one answer and is expected to keep at least kWarnDigits digits;
 // otherwise one sentence for a warning, without the front end's own "warning: ":
