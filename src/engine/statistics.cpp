@@ -92,9 +92,11 @@ Extended RelativeOfSum(Extended Error, Extended Value) {
   return Value == 0 ? 0 : Relative(Error, Value);
 }
 
+// The digits of a figure with a relative error Relative; a figure of exactly 0 with a finite
+// relative error has no error at all.
 std::optional<Extended> DigitsOfRelative(const std::optional<Extended>& Figure, Extended Relative) {
   if (!Figure) return std::nullopt;
-  if (Relative == 0) return kExtendedDigits;
+  if (Relative == 0 || (*Figure == 0 && std::isfinite(Relative))) return kExtendedDigits;
   if (!std::isfinite(Relative)) return Extended{0};
   return std::clamp<Extended>(-std::log10(Relative), 0, kExtendedDigits);
 }
@@ -178,10 +180,8 @@ std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
     Extended ssRegError = 0;
     for (std::size_t k = 1; k < r; ++k)
       ssRegError += 2 * std::sqrt(fit.TermSumsOfSquares[k]) * e + e * e;
-    const Extended ssTotError = ssResError + ssRegError;
     const Extended relRes = RelativeOfSum(ssResError, ssRes);
     const Extended relReg = RelativeOfSum(ssRegError, ssReg);
-    const Extended relTot = RelativeOfSum(ssTotError, ssTot);
 
     s.ResidualSumOfSquares = ssRes;
     d.ResidualSumOfSquares = DigitsOfRelative(s.ResidualSumOfSquares, relRes);
@@ -196,17 +196,26 @@ std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
     d.FStatistic = DigitsOfRelative(s.FStatistic, relF);
     s.ResidualStandardDeviation = Root(s.ResidualMeanSquare);
     d.ResidualStandardDeviation = DigitsOfRelative(s.ResidualStandardDeviation, relRes / 2);
+    // SStot = SSres + SSreg carries their errors, so that in R² = SSreg / SStot and in
+    // SSres / SStot they partly cancel: the relative errors are (1 - R²) and R² times
+    // those of SSreg and SSres together.
+    const Extended relParts = relReg + relRes;
     if (ssTot > 0) {
       s.RSquared = Div(ssReg, ssTot);
-      d.RSquared = DigitsOfRelative(s.RSquared, relReg + relTot);
+      d.RSquared = DigitsOfRelative(s.RSquared, (1 - *s.RSquared) * relParts);
     }
     if (const auto totalMeanSquare =
             Quotient(ssTot, Positive(std::int64_t{fit.WeightedPoints} - 1)))
       if (const auto ratio = Quotient(s.ResidualMeanSquare, *totalMeanSquare)) {
         s.AdjustedRSquared = Sub(1, *ratio);
-        // 1 - q errs by q's error, q = MSres / MStot.
-        d.AdjustedRSquared = DigitsOfRelative(
-            s.AdjustedRSquared, Relative(*ratio * (relRes + relTot), *s.AdjustedRSquared));
+        // 1 - q errs by q's error, q = MSres / MStot, whose parts' errors are taken as
+        // independent here (correlated, as above, they said up to 1.3 digits too many on
+        // the statistics study's random problems); with SSreg = 0, SSres is SStot and q
+        // is exact.
+        const Extended error =
+            ssReg == 0 ? 0 : *ratio * (relRes + RelativeOfSum(ssResError + ssRegError, ssTot));
+        d.AdjustedRSquared =
+            DigitsOfRelative(s.AdjustedRSquared, Relative(error, *s.AdjustedRSquared));
       }
     s.FPValue = FPValue(s.FStatistic, s.RegressionDegreesOfFreedom, s.ResidualDegreesOfFreedom);
     if (s.FPValue)

@@ -367,9 +367,12 @@ void InitResults(py::module_& Module) {
           "with the weights squared.")
       .def_property_readonly(
           "expected_digits", [](TPythonFit& r) { return Scalar(ExpectedDigits(r)); },
-          "About how many significant digits of the coefficients to trust "
-          "(numpy.longdouble): 19 - log10(condition_number), never below 0; 19 for 'exact', "
-          "whose coefficients are the extended reals nearest to the exact solution.")
+          "About how many significant digits of the worst coefficient to trust "
+          "(numpy.longdouble, 0 to 19), each coefficient judged against the larger of its own "
+          "size and a millionth of the largest term at max |x|: for 'orthogonal', from the "
+          "error bounds of its factorisation; for the normal-equation methods, measured "
+          "against the orthogonal fit; 19 for 'exact', whose coefficients are the extended "
+          "reals nearest to the exact solution.")
       .def_property_readonly(
           "x", [](TPythonFit& r) { return ArrayView(r, r.X, r.XTexts, r.XOwned); },
           "The x values fitted, a read-only numpy.longdouble array: a view of the caller's "

@@ -112,13 +112,14 @@ TJson Optional(const std::optional<Extended>& Value) {
   return Value ? TJson(*Value) : TJson(nullptr);
 }
 
-// The statistics object: the figures under their keys, null where undefined.
-TJson Statistics(const TFitStatistics& s) {
+// The statistics object: the figures under their keys, null where undefined. Of expected
+// digits (Counts false), the reals alone.
+TJson Statistics(const TFitStatistics& s, bool Counts = true) {
   TJson doc = TJson::object();
   ForEachStatistic(s, [&](const char* Key, const auto& Value) {
     using T = std::decay_t<decltype(Value)>;
     if constexpr (std::is_same_v<T, std::int64_t>) {
-      doc[Key] = Value;
+      if (Counts) doc[Key] = Value;
     } else if constexpr (std::is_same_v<T, std::optional<Extended>>) {
       doc[Key] = Optional(Value);
     } else {
@@ -208,7 +209,7 @@ TJson Document(const TFitReport& Report, const TReportSource& Source) {
   doc["statistics"] = Report.Statistics ? Statistics(*Report.Statistics) : TJson(nullptr);
   // The digits each of those figures is expected to keep, under the same keys.
   if (Report.StatisticsDigits)
-    doc["statistics_expected_digits"] = Statistics(*Report.StatisticsDigits);
+    doc["statistics_expected_digits"] = Statistics(*Report.StatisticsDigits, false);
   if (Report.Exact) doc["exact"] = Exact(*Report.Exact);
   if (Report.Comparison) doc["comparison"] = Comparison(*Report.Comparison);
   return doc;

@@ -64,11 +64,16 @@ std::vector<std::string> StatisticsLines(const TFitReport& Report) {
                     StatisticText(at(s.CoefficientTValues, k)) +
                     StatisticText(at(s.CoefficientPValues, k)));
   }
-  if (s.Rank < static_cast<std::int64_t>(s.CoefficientStandardDeviations.size()))
-    lines.push_back("(" + std::to_string(s.CoefficientStandardDeviations.size() - s.Rank) +
-                    " not defined: x has " + std::to_string(s.Rank) +
-                    " distinct values; the figures are those of " + std::to_string(s.Rank) +
-                    " terms)");
+  if (s.Rank < static_cast<std::int64_t>(s.CoefficientStandardDeviations.size())) {
+    const auto count = [](std::int64_t n, const char* one, const char* many) {
+      return std::to_string(n) + (n == 1 ? one : many);
+    };
+    const auto undefined =
+        static_cast<std::int64_t>(s.CoefficientStandardDeviations.size()) - s.Rank;
+    lines.push_back("(" + count(undefined, " term", " terms") + " not defined: x has " +
+                    count(s.Rank, " distinct value", " distinct values") +
+                    "; the figures are those of the fit of " + count(s.Rank, " term)", " terms)"));
+  }
   lines.push_back(Labelled("Residual standard deviation", s.ResidualStandardDeviation));
   lines.push_back(Labelled("R-squared", s.RSquared));
   lines.push_back(Labelled("Adjusted R-squared", s.AdjustedRSquared));

@@ -4,7 +4,9 @@
 #include "engine/data_sets.h"
 #include "engine/fit_data.h"
 #include "engine/fit_report.h"
+#include "engine/fit_method.h"
 #include "engine/statistics.h"
+#include "engine/trust.h"
 
 #include <gsl/gsl_multifit.h>
 #include <gtest/gtest.h>
@@ -76,6 +78,154 @@ TEST(Statistics, TAndPValuesAgreeWithR) {
   }
   std::fclose(f);
   EXPECT_EQ(checked, 37);
+}
+
+// ---- The least-squares statistics against the exact values ----------------------------
+
+// Digits of a figure against its exact value (CorrectDigits), or of a p value against the
+// one of the exact t or F (Boost.Math in extended precision); nothing where either is
+// undefined, which must then be both.
+std::optional<Extended> DigitsAgainst(const std::optional<Extended>& Value,
+                                      const std::optional<TExactReal>& Exact) {
+  EXPECT_EQ(Value.has_value(), Exact.has_value());
+  if (!Value || !Exact) return std::nullopt;
+  return CorrectDigits(*Value, *Exact);
+}
+
+std::optional<Extended> DigitsAgainst(const std::optional<Extended>& Value,
+                                      const std::optional<Extended>& Expected) {
+  EXPECT_EQ(Value.has_value(), Expected.has_value());
+  if (!Value || !Expected) return std::nullopt;
+  if (*Value == *Expected) return kExtendedDigits;
+  return -std::log10(std::fabs((*Value - *Expected) / *Expected));
+}
+
+// Calendar-time series, monthly and yearly, where the powers of x cancel to the last digit
+// (R's lm drops terms and keeps no digit on several of these): every statistic of the
+// least-squares problem keeps 10 digits or more (p values 9) against the exact values, as
+// quillon-report --stats gives them, weighted too; and no figure's expected digits say
+// more than 1 digit too many.
+TEST(LeastSquaresStatistics, CalendarTimeSeriesKeepTenDigitsOfEveryFigure) {
+  struct TCase {
+    const char* file;
+    std::int32_t terms;
+    bool weighted;
+  } const cases[] = {
+      {"AirPassengers", 3, false}, {"AirPassengers", 4, false}, {"AirPassengers", 10, false},
+      {"co2", 6, false},           {"nottem", 12, false},       {"UKDriverDeaths", 8, false},
+      {"Nile", 5, false},          {"LakeHuron", 8, false},     {"sunspot.year", 15, false},
+      {"uspop", 10, false},        {"AirPassengers", 6, true},  {"LakeHuron", 5, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", " + std::to_string(c.terms) + " terms" +
+                 (c.weighted ? ", weighted" : ""));
+    const TUserData data = ReadDataFile(std::string(QUILLON_TEST_DATA "/r/") + c.file + ".csv");
+    const std::int32_t n = data.NumPoints();
+    // Weights 1 to 3 in turn: a weighted fit of the same series.
+    std::vector<Extended> w;
+    if (c.weighted)
+      for (std::int32_t i = 0; i < n; ++i) w.push_back(static_cast<Extended>(1 + i % 3));
+    const auto ours = LeastSquaresStatistics(data.X, data.Y, w, n, c.terms);
+    ASSERT_TRUE(ours);
+    const TExactFit exact = c.weighted ? ExactPolyFit(data.X, data.Y, w, n, c.terms)
+                                       : ExactPolyFit(data.X, data.Y, n, c.terms);
+    const TFitStatistics& s = ours->Figures;
+    const TFitStatistics& d = ours->ExpectedDigits;
+    const TFitStatistics e = NearestStatistics(exact);
+    const TExactStatistics& x = exact.Statistics;
+    EXPECT_EQ(s.Rank, c.terms);
+    EXPECT_EQ(s.ResidualDegreesOfFreedom, x.ResidualDegreesOfFreedom);
+    const auto check = [&](const char* what, std::optional<Extended> reached,
+                           const std::optional<Extended>& expected, Extended least) {
+      SCOPED_TRACE(what);
+      if (!reached) return;
+      EXPECT_GE(*reached, least);
+      ASSERT_TRUE(expected);
+      EXPECT_LE(*expected, *reached + 1);
+    };
+    for (std::size_t j = 0; j < static_cast<std::size_t>(c.terms); ++j) {
+      SCOPED_TRACE("term " + std::to_string(j));
+      check("estimate", DigitsAgainst(s.Coefficients[j], exact.Coefs[j]), d.Coefficients[j], 10);
+      check("sd",
+            DigitsAgainst(s.CoefficientStandardDeviations[j], x.CoefficientStandardDeviations[j]),
+            d.CoefficientStandardDeviations[j], 10);
+      check("t", DigitsAgainst(s.CoefficientTValues[j], e.CoefficientTValues[j]),
+            d.CoefficientTValues[j], 10);
+      check("p", DigitsAgainst(s.CoefficientPValues[j], e.CoefficientPValues[j]),
+            d.CoefficientPValues[j], 9);
+    }
+    check("RSS", DigitsAgainst(s.ResidualSumOfSquares, x.ResidualSumOfSquares),
+          d.ResidualSumOfSquares, 10);
+    check("SSreg", DigitsAgainst(s.RegressionSumOfSquares, x.RegressionSumOfSquares),
+          d.RegressionSumOfSquares, 10);
+    check("s", DigitsAgainst(s.ResidualStandardDeviation, x.ResidualStandardDeviation),
+          d.ResidualStandardDeviation, 10);
+    check("R²", DigitsAgainst(s.RSquared, x.RSquared), d.RSquared, 10);
+    check("adjusted R²", DigitsAgainst(s.AdjustedRSquared, x.AdjustedRSquared), d.AdjustedRSquared,
+          10);
+    check("F", DigitsAgainst(s.FStatistic, x.FStatistic), d.FStatistic, 10);
+    check("p of F", DigitsAgainst(s.FPValue, e.FPValue), d.FPValue, 9);
+    EXPECT_TRUE(StatisticsTrustWarning(d).empty()) << StatisticsTrustWarning(d);
+  }
+}
+
+// Data on a polynomial to the last bit: nothing to warn of, neither of the statistics nor
+// of the coefficients, whose exact zeros are judged against the fit's scale.
+TEST(LeastSquaresStatistics, ExactDataGiveNoWarning) {
+  struct TCase {
+    const char* name;
+    std::vector<Extended> x, y;
+    std::int32_t terms;
+  } const cases[] = {
+      {"y = 2x", {1, 2, 3, 4}, {2, 4, 6, 8}, 2},
+      {"y = 3x² + 1",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       {1, 4, 13, 28, 49, 76, 109, 148, 193, 244},
+       3},
+      {"set 9, y = 2", {1, 2, 3, 4}, {2, 2, 2, 2}, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto n = static_cast<std::int32_t>(c.x.size());
+    const auto ours = LeastSquaresStatistics(c.x, c.y, {}, n, c.terms);
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(StatisticsTrustWarning(ours->ExpectedDigits), "");
+    for (const std::int32_t test : {1, 2}) {
+      const TFitReport report = MakeFitReport({c.name, c.x, c.y, n}, test, c.terms);
+      ASSERT_TRUE(report.Trust);
+      EXPECT_GE(report.Trust->ExpectedDigits, kWarnDigits) << "test " << test;
+      EXPECT_EQ(TrustWarning(*report.Trust, "PolyFit", "--compare"), "") << "test " << test;
+    }
+  }
+}
+
+// Fewer distinct x values than terms: the statistics of the fit of as many terms as there
+// are distinct values, the others aliased, as R's lm gives them (y = 1, 2, 2, 4, 3, 5 on
+// x = 1, 1, 2, 2, 3, 3: R 4.2.2 reports F = 2.111111 on 2 and 3 degrees of freedom, X^3 NA).
+TEST(LeastSquaresStatistics, FewerDistinctXThanTermsGiveTheRanksFigures) {
+  const std::vector<Extended> x = {1, 1, 2, 2, 3, 3}, y = {1, 2, 2, 4, 3, 5};
+  const auto ours = LeastSquaresStatistics(x, y, {}, 6, 4);
+  ASSERT_TRUE(ours);
+  const TFitStatistics& s = ours->Figures;
+  EXPECT_EQ(ours->DistinctX, 3);
+  EXPECT_EQ(s.Rank, 3);
+  EXPECT_EQ(s.RegressionDegreesOfFreedom, 2);
+  EXPECT_EQ(s.ResidualDegreesOfFreedom, 3);
+  EXPECT_FALSE(s.Coefficients[3]);
+  EXPECT_FALSE(s.CoefficientStandardDeviations[3]);
+  EXPECT_FALSE(ours->Accurate);  // no fit of 4 terms to measure another by
+  const auto three = LeastSquaresStatistics(x, y, {}, 6, 3);
+  ASSERT_TRUE(three);
+  for (std::size_t j = 0; j < 3; ++j)
+    EXPECT_EQ(*s.Coefficients[j], *three->Figures.Coefficients[j]) << j;
+  EXPECT_EQ(*s.FStatistic, *three->Figures.FStatistic);
+  // R's figures: estimates -0.5, 2.25, -0.25, F = 19/9.
+  EXPECT_TRUE(AgreesTo(s.Coefficients[0], -0.5L, 17));
+  EXPECT_TRUE(AgreesTo(s.Coefficients[1], 2.25L, 17));
+  EXPECT_TRUE(AgreesTo(s.Coefficients[2], -0.25L, 17));
+  EXPECT_TRUE(AgreesTo(s.FStatistic, 19.0L / 9, 17));
+  EXPECT_EQ(RankMessage(ours->DistinctX, 4),
+            "x has 3 distinct values; 4 terms cannot be determined");
 }
 
 // Where a t or p value has no meaning: no residual degrees of freedom, a zero deviation.

@@ -87,3 +87,63 @@ def test_more_terms_than_points_returns_no_coefficients():
     for method in ("power-sums", "orthogonal", "exact"):
         with pytest.raises(quillon.MathError):
             quillon.polyfit([0, 1, 2], [1, 2, 4], 5, method)
+
+
+@pytest.mark.parametrize("method", ["normal-equations", "power-sums", "orthogonal", "exact"])
+@pytest.mark.parametrize("x, y, terms", [
+    ([1, 2, 3, 4], [2, 4, 6, 8], 2),                          # y = 2x
+    (list(range(10)), [3 * v * v + 1 for v in range(10)], 3),  # y = 3x² + 1
+    ([1, 2, 3, 4], [2, 2, 2, 2], 3),                          # set 9: y = 2
+], ids=["y=2x", "y=3x2+1", "set 9"])
+def test_exact_data_issue_no_warning(method, x, y, terms):
+    # The first sanity check a newcomer runs: every method reproduces the data, and nothing
+    # is said of its digits, its statistics included (their exact zeros judged against the
+    # fit's scale).
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        fit = quillon.polyfit(numpy.array(x, dtype=LONGDOUBLE), numpy.array(y, dtype=LONGDOUBLE),
+                              terms, method)
+        fit.statistics
+    assert fit.expected_digits >= 6
+
+
+def test_orthogonal_statistics_on_calendar_time_agree_with_the_exact_ones(data_dir):
+    # Monthly data indexed by time (x = 1949.0, 1949.083, ...) with 10 terms: the power-basis
+    # polynomial cancels to its last digit at those x, the statistics from the factorisation
+    # keep their digits.
+    x, y = read_csv(data_dir / "r/AirPassengers.csv")
+    for method in ("orthogonal", "normal-equations"):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", quillon.AccuracyWarning)  # the normal equations' own
+            ours = quillon.polyfit(x, y, 10, method).statistics
+        exact = quillon.polyfit(x, y, 10, "exact").statistics
+        for key, value in exact.items():
+            if isinstance(value, int):
+                assert ours[key] == value, key
+                continue
+            values = value if isinstance(value, list) else [value]
+            mine = ours[key] if isinstance(value, list) else [ours[key]]
+            for a, b in zip(mine, values):
+                if b is None:
+                    assert a is None, key
+                    continue
+                least = 9 if "p_value" in key else 10
+                assert abs(a / b - 1) < 10.0**-least, (method, key, a, b)
+
+
+def test_fewer_distinct_x_than_terms_is_named_in_the_same_words_by_every_method():
+    x, y = [1.0, 1.0, 2.0, 2.0, 3.0, 3.0], [1.0, 2.0, 2.0, 4.0, 3.0, 5.0]
+    words = "x has 3 distinct values; 4 terms cannot be determined"
+    for method in ("normal-equations", "power-sums"):
+        # The units' rounding hides the singular system: arbitrary coefficients, and the
+        # warning that says why.
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            quillon.polyfit(x, y, 4, method)
+        assert [str(w.message) for w in caught] == [words], method
+    for method in ("orthogonal", "exact"):
+        with pytest.raises(quillon.MathError) as raised:
+            quillon.polyfit(x, y, 4, method)
+        assert str(raised.value) == words
+    statistics = quillon.polyfit(x, y, 3, "orthogonal").statistics
+    assert statistics["rank"] == 3

@@ -823,6 +823,64 @@ TEST(QuillonReportTrust, JsonCarriesTheConditionNumberAndTheExpectedDigits) {
   EXPECT_FALSE(noFit.contains("expected_digits"));
 }
 
+// Data on a polynomial to the last bit are the first thing a newcomer tries: no warning,
+// with or without the statistics, for either fit (set 9's y are all 2, y = 2x, y = 3x² + 1).
+TEST(QuillonReportTrust, ExactDataWarnOfNothing) {
+  const std::string dir = ::testing::TempDir();
+  WriteFile(dir + "/line.csv", "x,y\n1,2\n2,4\n3,6\n4,8\n");
+  WriteFile(dir + "/parabola.csv",
+            "x,y\n0,1\n1,4\n2,13\n3,28\n4,49\n5,76\n6,109\n7,148\n8,193\n9,244\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--data-set", "9", "--terms", "2"},
+      {"--data-set", "9", "--terms", "4"},
+      {"--input", dir + "/line.csv", "--terms", "2"},
+      {"--input", dir + "/line.csv", "--terms", "3"},
+      {"--input", dir + "/parabola.csv", "--terms", "3"},
+      {"--input", dir + "/parabola.csv", "--terms", "5"}};
+  for (const auto& args : runs)
+    for (const char* test : {"1", "2"})
+      for (const bool stats : {false, true}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--test", test});
+        if (stats) all.push_back("--stats");
+        const TRun run = RunReport(all);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "") << all[1] << " " << all[3] << " test " << test;
+      }
+}
+
+// --stats on monthly data indexed by time: every statistic of the JSON document against the
+// exact fit's, which --exact puts beside them: 10 digits at least (p values 9).
+TEST(QuillonReportStatistics, CalendarTimeAgreesWithTheExactStatistics) {
+  for (const char* terms : {"3", "4", "10"}) {
+    SCOPED_TRACE(std::string(terms) + " terms");
+    const TRun run = RunReport({"--input", kData + "/r/AirPassengers.csv", "--terms", terms,
+                                "--stats", "--exact", "--json", "--no-points", "--no-warn"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto doc = nlohmann::json::parse(run.out);
+    const auto& ours = doc["statistics"];
+    const auto& exact = doc["exact"]["statistics"];
+    const auto digits = [](double a, double b) {
+      return a == b ? 19.0 : -std::log10(std::fabs((a - b) / b));
+    };
+    for (const auto& [key, value] : exact.items()) {
+      SCOPED_TRACE(key);
+      const double least = key.find("p_value") != std::string::npos ? 9 : 10;
+      if (value.is_array()) {
+        for (std::size_t j = 0; j < value.size(); ++j) {
+          if (!value[j].is_null()) {
+            EXPECT_GE(digits(ours[key][j].get<double>(), value[j].get<double>()), least) << j;
+          }
+        }
+      } else if (value.is_number_float()) {
+        EXPECT_GE(digits(ours[key].get<double>(), value.get<double>()), least);
+      } else {
+        EXPECT_EQ(ours[key], value);
+      }
+    }
+  }
+}
+
 // A warning on standard error where fewer than 6 digits are to be expected, naming the
 // better method; nowhere else. The report and the exit status stay as they are.
 TEST(QuillonReportTrust, WarnsByDefaultWhereFewDigitsAreExpected) {
