@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "quillon/Utf8.h"
+
 namespace quillon {
 
 // The message of an exception as raised; "Unknown exception" for what is no std::exception.
@@ -57,19 +59,7 @@ inline std::string Printable(std::string_view Text) {
       ++i;
       continue;
     }
-    // The length of a well-formed sequence here, or 0.
-    std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
-                         : c >= 0xE0 && c <= 0xEF ? 3
-                         : c >= 0xF0 && c <= 0xF4 ? 4
-                                                  : 0;
-    if (length > Text.size() - i) length = 0;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<unsigned char>(Text[i + k]);
-      const bool first = k == 1;
-      const unsigned low = first && c == 0xE0 ? 0xA0 : first && c == 0xF0 ? 0x90 : 0x80;
-      const unsigned high = first && c == 0xED ? 0x9F : first && c == 0xF4 ? 0x8F : 0xBF;
-      if (b < low || b > high) length = 0;
-    }
+    const std::size_t length = utf8::SequenceLength(Text, i);
     if (length == 0) {
       hex("\\x", c, 2);
       ++i;
