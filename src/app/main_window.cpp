@@ -486,7 +486,7 @@ void TFormMain::Read(const QString& Path, const TReadOptions& Options, bool Afte
         const int digits = DecimalDigits(file->XText, file->YText);
         return [this, Path, Options, file, digits] { FileRead(Path, Options, file, digits); };
       } catch (const EColumnChoiceNeeded& e) {
-        return [this, Path, columns = e.Columns] { AskColumns(Path, columns, false); };
+        return [this, Path, columns = ColumnNames(e)] { AskColumns(Path, columns, false); };
       }  // any other error: the error box
     });
     UpdateBusy();
@@ -496,7 +496,7 @@ void TFormMain::Read(const QString& Path, const TReadOptions& Options, bool Afte
     auto file = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
     FileRead(Path, Options, file, DecimalDigits(file->XText, file->YText));
   } catch (const EColumnChoiceNeeded& e) {
-    AskColumns(Path, e.Columns, AfterEvent || !isVisible());
+    AskColumns(Path, ColumnNames(e), AfterEvent || !isVisible());
   } catch (...) {
     if (AfterEvent)
       ShowErrorAfterEvent(*this, std::current_exception());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon::reader {
 
@@ -54,28 +55,58 @@ inline bool IsMissing(std::string_view Field) {
   return Field.empty() || Field == "NA" || Field == "NaN" || Field == "nan";
 }
 
-// A field as the grammar of decimals reads it: in a line split at semicolons a lone comma
-// (no point) is the decimal mark, and becomes a point.
+// The marks numbers are written with: the decimal mark given (0: a point, and a lone comma
+// in a line split at semicolons) and the thousands mark given (0: none).
+struct TMarks {
+  char Decimal = 0;
+  char Thousands = 0;
+};
+
+// The marks the options give: the thousands mark '.' makes the comma the decimal mark, and
+// ',' the point, unless the decimal mark is given.
+TMarks MarksOf(const TReadOptions& Options);
+
+// Whether Field could be one number with its digits grouped by Mark: a sign or none, 1 to 3
+// digits (the first not 0), then Mark and three digits, once or more, and nothing else.
+bool GroupingShaped(std::string_view Field, char Mark);
+
+// A field as the grammar of decimals reads it: the decimal mark made a point and the
+// thousands marks between groups of three taken out; a field with a mark out of place stays
+// as it is (and fails the grammar).
 class TNumberText {
  public:
+  explicit TNumberText(TMarks Marks) : marks_(Marks) {}
+
   std::string_view Of(std::string_view Field, char Separator) {
-    if (Separator != ';') return Field;
-    const std::size_t comma = Field.find(',');
-    if (comma == std::string_view::npos || Field.find(',', comma + 1) != std::string_view::npos ||
-        Field.find('.') != std::string_view::npos)
-      return Field;
-    number_.assign(Field);
-    number_[comma] = '.';
-    return number_;
+    Comma = false;
+    if (marks_.Decimal == 0 && marks_.Thousands == 0) {
+      if (Separator != ';') return Field;
+      const std::size_t comma = Field.find(',');
+      if (comma == std::string_view::npos || Field.find(',', comma + 1) != std::string_view::npos ||
+          Field.find('.') != std::string_view::npos)
+        return Field;
+      number_.assign(Field);
+      number_[comma] = '.';
+      Comma = true;
+      return number_;
+    }
+    return WithMarks(Field, Separator);
   }
 
+  // The last field had a decimal comma.
+  bool Comma = false;
+
  private:
+  std::string_view WithMarks(std::string_view Field, char Separator);
+
+  const TMarks marks_;
   std::string number_;
 };
 
 // What a field that is no number earns, for the value What (x, y, w or a column's name):
-// beyond the range, not finite, or no number, with what a comma in it may mean.
+// beyond the range, not finite, or no number, with what its marks or characters may mean
+// and the options that would read it (Hints).
 std::string NumberFault(std::string_view Field, const std::string& What, bool Overflow,
-                        char Separator);
+                        char Separator, TMarks Marks, std::vector<TReadHint>& Hints);
 
 }  // namespace quillon::reader

@@ -1,6 +1,7 @@
 #include "reader/fields.h"
 
 #include <array>
+#include <cstring>
 
 namespace quillon::reader {
 namespace {
@@ -16,12 +17,15 @@ constexpr std::array<unsigned char, 256> kSeparatorByte = [] {
   return t;
 }();
 
+}  // namespace
+
 // The separator of a line: the first of ';', '\t', ',' it holds outside quotes, else ' '.
 // Quotes tells whether the line holds a quote at all.
-char SeparatorOf(std::string_view Content, bool& Quotes) {
+char TFieldSplitter::SeparatorOf(std::string_view Content, bool& Quotes) const {
   unsigned seen = 0;  // one look at each byte for the four that matter
   for (const char c : Content) seen |= kSeparatorByte[static_cast<unsigned char>(c)];
   Quotes = (seen & kQuoteSeen) != 0;
+  if (commaIsDecimal_) seen &= ~static_cast<unsigned>(kCommaSeen);
   if (!Quotes) {
     return (seen & kSemicolonSeen) != 0 ? ';'
            : (seen & kTabSeen) != 0     ? '\t'
@@ -34,22 +38,20 @@ char SeparatorOf(std::string_view Content, bool& Quotes) {
     if (quoted) continue;
     if (c == ';') return ';';
     tab = tab || c == '\t';
-    comma = comma || c == ',';
+    comma = comma || (c == ',' && !commaIsDecimal_);
   }
   return tab ? '\t' : comma ? ',' : ' ';
 }
 
-}  // namespace
-
-// A quoted field from Content[i] (its opening quote); i ends past the closing quote.
-TField TFieldSplitter::QuotedField(std::string_view Content, std::size_t& i) {
+// A quoted field from Content[i] (its opening quote); i ends past the closing quote. False
+// when the quote is not closed on the line.
+bool TFieldSplitter::QuotedField(std::string_view Content, std::size_t& i, TField& Field) {
   const std::size_t open = i++;
   std::size_t from = i;
   std::string* unescaped = nullptr;
   for (;;) {
     const std::size_t q = Content.find('"', i);
-    if (q == std::string_view::npos)
-      faults_.Fail("a quote that is not closed on its line", FieldColumn());
+    if (q == std::string_view::npos) return false;
     if (q + 1 < Content.size() && Content[q + 1] == '"') {  // "" stands for one quote
       if (unescaped == nullptr) {
         scratch_.emplace_back();
@@ -60,9 +62,13 @@ TField TFieldSplitter::QuotedField(std::string_view Content, std::size_t& i) {
       continue;
     }
     i = q + 1;
-    if (unescaped == nullptr) return {Content.substr(open + 1, q - open - 1), true};
-    unescaped->append(Content.substr(from, q - from));
-    return {*unescaped, true};
+    if (unescaped == nullptr) {
+      Field = {Content.substr(open + 1, q - open - 1), true};
+    } else {
+      unescaped->append(Content.substr(from, q - from));
+      Field = {*unescaped, true};
+    }
+    return true;
   }
 }
 
@@ -70,61 +76,74 @@ TField TFieldSplitter::QuotedField(std::string_view Content, std::size_t& i) {
 void TFieldSplitter::AfterQuote(std::string_view Content, std::size_t& i, char Separator) {
   while (i < Content.size() && (Content[i] == ' ' || Content[i] == '\t') && Content[i] != Separator)
     ++i;
-  if (i < Content.size() && Content[i] != Separator)
+  if (i < Content.size() && Content[i] != Separator && !(Separator == ' ' && Content[i] == '\t'))
     faults_.Fail(
         "expected a separator after the closing quote, found " + Quoted(Content.substr(i, 1)),
-        Fields.size());
+        Count, Content.substr(i));
 }
 
-// The field is written into the vector member by member: a copy of a whole field from the
-// stack would wait for the narrower stores that made it.
-void TFieldSplitter::AddField(const TField& Field) {
-  TField& added = Fields.emplace_back();
-  added.Text = Field.Text;
-  added.Quoted = Field.Quoted;
-}
-
-void TFieldSplitter::Split(std::string_view Content) {
+TFieldSplitter::TResult TFieldSplitter::Split(std::string_view Content, bool TabEdges,
+                                              std::size_t Keep) {
   Fields.clear();
   scratch_.clear();
+  Count = TrailingEmpty = OpenColumn = 0;
+  keep_ = Keep;
+  if (!TabEdges) Content = Trim(Content);
   bool quotes = false;
-  separator_ = SeparatorOf(Content, quotes);
-  if (separator_ == ' ') {
+  if (given_) {
+    separator_ = *given_;
+    quotes = std::memchr(Content.data(), '"', Content.size()) != nullptr;
+    if (separator_ != '\t' && !TabEdges) Content = Trim(Content);
+  } else {
+    separator_ = SeparatorOf(Content, quotes);
+    if (separator_ != '\t') Content = Trim(Content);
+  }
+  TField quoted;
+  if (separator_ == ' ') {  // runs of spaces and tabs
     std::size_t i = 0;
     while (i < Content.size()) {
-      while (i < Content.size() && Content[i] == ' ') ++i;
+      while (i < Content.size() && (Content[i] == ' ' || Content[i] == '\t')) ++i;
       if (i == Content.size()) break;
       if (Content[i] == '"') {
-        AddField(QuotedField(Content, i));
+        if (!QuotedField(Content, i, quoted)) {
+          OpenColumn = Count + 1;
+          return kOpenQuote;
+        }
+        AddField(quoted.Text, true);
         AfterQuote(Content, i, ' ');
         continue;
       }
       const std::size_t from = i;
-      while (i < Content.size() && Content[i] != ' ') ++i;
-      AddField({Content.substr(from, i - from), false});
+      while (i < Content.size() && Content[i] != ' ' && Content[i] != '\t') ++i;
+      AddField(Content.substr(from, i - from), false);
     }
-    return;
+    return kComplete;
   }
   std::size_t i = 0;
   for (;;) {
     while (i < Content.size() && (Content[i] == ' ' || (Content[i] == '\t' && separator_ != '\t')))
       ++i;
     if (quotes && i < Content.size() && Content[i] == '"') {
-      AddField(QuotedField(Content, i));
+      if (!QuotedField(Content, i, quoted)) {
+        OpenColumn = Count + 1;
+        return kOpenQuote;
+      }
+      AddField(quoted.Text, true);
       AfterQuote(Content, i, separator_);
     } else {
       const std::size_t at = Content.find(separator_, i);
       const std::size_t end = at == std::string_view::npos ? Content.size() : at;
-      AddField({Trim(Content.substr(i, end - i)), false});
+      AddField(Trim(Content.substr(i, end - i)), false);
       i = end;
     }
     if (i >= Content.size()) break;
     ++i;                        // past the separator
     if (i == Content.size()) {  // a separator ends the line: an empty last field
-      AddField({std::string_view(), false});
+      AddField(std::string_view(), false);
       break;
     }
   }
+  return kComplete;
 }
 
 }  // namespace quillon::reader
