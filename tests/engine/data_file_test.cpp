@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -789,6 +790,170 @@ TEST(DataFile, WideLinesCostAMultipleOfTheirLength) {
   TReadOptions columns{.Columns = TColumnChoice{"1", "2"}};
   EXPECT_EQ(ParseData(line + "\n" + line + "\n", "wide.csv", columns).NumPoints(), 2);
   SetWorkLimitBytes(limit);
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// The files the real tools wrote (tests/data/writers, made by make_fixtures.sh there): each
+// read to the very bits of plain.csv's points (less the rows whose value the writer left
+// missing, with DropMissing), with the one option a user would add where it needs one;
+// without that option, refused with the fault that names it.
+TEST(DataFile, ReadsWhatTheRealToolsWriteOrNamesTheOptionThatReadsIt) {
+  const std::filesystem::path writers = QUILLON_TEST_DATA "/writers";
+  const TUserData plain = ReadDataFile((writers / "plain.csv").string());
+  using TSet = void (*)(TReadOptions&);
+  struct Case {
+    const char* file;
+    TSet set;                  // the option it needs, or nullptr
+    std::vector<int> dropped;  // plain's rows the writer left missing
+    bool names;                // the header names Girth and Volume
+    TReadOption refusedFor;    // without the option: the hint of its refusal
+  };
+  const auto none = TReadOption::Columns;  // no refusal without options
+  const Case kCases[] = {
+      {"pandas_to_csv_quote_all.csv", nullptr, {}, true, none},
+      {"pandas_to_csv_utf16.csv", nullptr, {}, true, none},
+      {"pandas_to_csv_header_line_break.csv", nullptr, {}, false, none},
+      {"pandas_to_csv_tab_nan.tsv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {0, 3},
+       true,
+       TReadOption::DropMissing},
+      {"pandas_to_csv_tab_decimal_comma.tsv",
+       [](TReadOptions& o) { o.Decimal = ','; },
+       {},
+       true,
+       TReadOption::Decimal},
+      {"pandas_to_csv_pipe.csv",
+       [](TReadOptions& o) { o.Separator = '|'; },
+       {},
+       true,
+       TReadOption::Separator},
+      {"pandas_to_csv_na_rep_null.csv",
+       [](TReadOptions& o) {
+         o.NaValues = {"NULL"};
+         o.DropMissing = true;
+       },
+       {0, 3},
+       true,
+       TReadOption::NaValues},
+      {"r_write_table_tab_na.txt",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {1},
+       true,
+       TReadOption::DropMissing},
+      {"r_write_csv_utf16le.csv",
+       [](TReadOptions& o) { o.Encoding = TEncoding::Utf16LE; },
+       {},
+       true,
+       TReadOption::Encoding},
+      {"r_write_csv2_latin1.csv",
+       [](TReadOptions& o) { o.Encoding = TEncoding::Latin1; },
+       {},
+       false,
+       TReadOption::Encoding},
+      {"numpy_savetxt_header.txt", nullptr, {}, true, none},
+      {"numpy_savetxt_csv.csv", nullptr, {}, true, none},
+      {"numpy_savetxt_plain.txt", nullptr, {}, false, none},
+      {"csv_excel_tab.tsv", nullptr, {}, true, none},
+      {"csv_unix_dialect.csv", nullptr, {}, true, none},
+      {"csv_padded_quoted.csv", nullptr, {}, true, none},
+      {"csv_percent_comments.csv",
+       [](TReadOptions& o) { o.Comment = "%"; },
+       {},
+       true,
+       TReadOption::Comment},
+      {"sqlite_csv.csv", nullptr, {}, true, none},
+      {"sqlite_column.txt", nullptr, {}, true, none},
+      {"sqlite_tabs_null.tsv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {1},
+       true,
+       TReadOption::DropMissing},
+      {"sqlite_list.txt",
+       [](TReadOptions& o) { o.Separator = '|'; },
+       {},
+       true,
+       TReadOption::Separator},
+      {"jq_csv.csv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {2},
+       true,
+       TReadOption::DropMissing},
+      {"jq_tsv.tsv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {2},
+       true,
+       TReadOption::DropMissing},
+      {"octave_dlmwrite_tab.txt", nullptr, {}, false, none},
+      {"octave_save_text.txt", nullptr, {}, false, none},
+      {"gnumeric_csv.csv", nullptr, {}, true, none},
+      {"gnumeric_semicolon_quoted.txt", nullptr, {}, true, none},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (writers / c.file).string();
+    if (c.refusedFor != none) {
+      try {
+        ReadDataFile(path);
+        ADD_FAILURE() << "read without its option";
+      } catch (const EDataError& e) {
+        ASSERT_FALSE(e.Fault().Hints.empty()) << e.what();
+        EXPECT_EQ(e.Fault().Hints[0].Options[0].Option, c.refusedFor) << e.what();
+      }
+    }
+    TReadOptions options;
+    if (c.set != nullptr) c.set(options);
+    const TUserData data = ReadDataFile(path, options);
+    if (c.names) {
+      EXPECT_EQ(data.XName, "Girth");
+      EXPECT_EQ(data.YName, "Volume");
+    }
+    EXPECT_EQ(data.DroppedRows, static_cast<std::int64_t>(c.dropped.size()));
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < plain.X.size(); ++i) {
+      if (std::find(c.dropped.begin(), c.dropped.end(), static_cast<int>(i)) != c.dropped.end())
+        continue;
+      ASSERT_LT(k, data.X.size());
+      EXPECT_TRUE(SameBits(data.X[k], plain.X[i])) << i;
+      EXPECT_TRUE(SameBits(data.Y[k], plain.Y[i])) << i;
+      ++k;
+    }
+    EXPECT_EQ(k, data.X.size());
+  }
+  // Octave's csvwrite writes 16 digits: 8.300000000000001 is read as written.
+  const TUserData octave = ReadDataFile((writers / "octave_csvwrite.csv").string());
+  EXPECT_TRUE(SameBits(octave.X[0], Nearest("8.300000000000001")));
+  EXPECT_TRUE(SameBits(octave.Y[5], plain.Y[5]));
+  // A German spreadsheet's classic CSV: Windows-1252, a title line, a units row.
+  TReadOptions german;
+  german.Encoding = TEncoding::Cp1252;
+  german.SkipRows = 1;
+  const TUserData units = ReadDataFile((writers / "csv_german_title_units.csv").string(), german);
+  EXPECT_EQ(units.YName, "Temperatur");
+  ASSERT_EQ(units.NumPoints(), 4);
+  EXPECT_TRUE(SameBits(units.X[3], plain.X[3]));
+  // The three that read two ways, each refused with both readings.
+  for (const char* file :
+       {"csv_german_grouping.csv", "csv_german_trailing_blank.csv", "csv_thousands.tsv"})
+    EXPECT_THROW(ReadDataFile((writers / file).string()), EDataError) << file;
+  TReadOptions grouping;
+  grouping.Decimal = ',';
+  grouping.Thousands = '.';
+  EXPECT_EQ(ReadDataFile((writers / "csv_german_grouping.csv").string(), grouping).Y,
+            (std::vector<Extended>{1234, 250000, 1000000}));
+  TReadOptions thousands;
+  thousands.Thousands = ',';
+  EXPECT_EQ(ReadDataFile((writers / "csv_thousands.tsv").string(), thousands).Y,
+            (std::vector<Extended>{1234567.5L, 0.25L, 98765.43L}));
+  // An unquoted label with a space shifts R's write.table: refused, never read shifted.
+  EXPECT_THROW(ReadDataFile((writers / "r_write_table_label_unquoted.txt").string(),
+                            {.Columns = TColumnChoice{"Girth", "Volume"}}),
+               EDataError);
 }
 
 }  // namespace
