@@ -16,6 +16,8 @@
 #include <random>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -554,6 +556,11 @@ TEST(DataFile, NamesAndMessagesArePrintable) {
     std::fclose(f);
   }
   EXPECT_EQ(ReadDataFile(path).Name, "line\\nData Set: x.csv");
+  // Format characters are escaped as control characters are: a bidi override cannot turn a
+  // message around, a zero-width space cannot hide in a name.
+  EXPECT_EQ(Printable("a\u202Eb\u200Bc\u2066d\uFEFFe\u00ADf\U000E0001g\u2028h\u0085i\u00E9"),
+            "a\\u202Eb\\u200Bc\\u2066d\\uFEFFe\\u00ADf\\U000E0001g\\u2028h\\u0085i\u00E9");
+  EXPECT_EQ(ParseData("\"x\u202E\",y\n1,2\n", "n").XName, "x\\u202E");
   std::filesystem::remove_all(folder);
 }
 
@@ -954,6 +961,55 @@ TEST(DataFile, ReadsWhatTheRealToolsWriteOrNamesTheOptionThatReadsIt) {
   EXPECT_THROW(ReadDataFile((writers / "r_write_table_label_unquoted.txt").string(),
                             {.Columns = TColumnChoice{"Girth", "Volume"}}),
                EDataError);
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// A file truncated or grown by another process while it is read is refused, never read
+// short: the change is made once the reader has read its first chunk (inotify's IN_ACCESS),
+// while the rest of the 8 MB is still to come.
+TEST(DataFile, AFileThatChangesWhileItIsReadIsRefused) {
+  const std::string path = ::testing::TempDir() + "/quillon-changing.csv";
+  std::string text = "x,y\n";
+  while (text.size() < (std::size_t{8} << 20)) text += "1.0870219321239647,2.5\n";
+  for (const bool grow : {false, true}) {
+    SCOPED_TRACE(grow ? "grown" : "truncated");
+    {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+    std::thread writer([&] {
+      char event[sizeof(inotify_event) + 256];
+      if (::read(watch, event, sizeof event) <= 0) return;
+      if (grow) {
+        std::FILE* f = std::fopen(path.c_str(), "a");
+        std::fputs("3,4\n", f);
+        std::fclose(f);
+      } else {
+        ::truncate(path.c_str(), 100000);  // in the middle of a number
+      }
+    });
+    try {
+      ReadDataFile(path);
+      ADD_FAILURE() << "read";
+    } catch (const EDataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("quillon-changing.csv: changed while it was read (", 0),
+                0u)
+          << e.what();
+    }
+    writer.join();
+    ::close(watch);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ void ReadAll(int Descriptor, const std::string& Name, Reader& R, const TOpened* 
       }
       if (n == 0) break;
       read += static_cast<std::uint64_t>(n);
+      // Grown past the size it had when it was opened: it is being written; stop here.
+      if (Opened != nullptr && read > Opened->Size) {
+        std::uint64_t now = 0;
+        Unchanged(Descriptor, *Opened, read, now);
+        Changed(Name, *Opened, read, now);
+      }
       R.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
   } catch (const EDataError&) {

@@ -32,8 +32,11 @@ inline std::string BoxMessage(std::string Message) {
 }
 
 // Text as one printable line, for a report's header, a picture's labels and every message:
-// control characters (C0, DEL and C1) and bytes that are not UTF-8 become escapes ("\n",
-// "\t", "\r", "\x01", "\u0085", "\xE9" for a stray byte); all else is kept as it is.
+// control characters (C0, DEL and C1), format characters (U+200B..U+200F, the bidi controls
+// U+202A..U+202E and U+2066..U+2069, U+FEFF and the rest of Unicode's category Cf, and the
+// line and paragraph separators) and bytes that are not UTF-8 become escapes ("\n", "\t",
+// "\r", "\x01", "\u0085", "\u202E", "\U000E0001", "\xE9" for a stray byte); all else is kept
+// as it is.
 inline std::string Printable(std::string_view Text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -65,9 +68,11 @@ inline std::string Printable(std::string_view Text) {
       ++i;
       continue;
     }
-    const auto second = static_cast<unsigned char>(Text[i + 1]);
-    if (c == 0xC2 && second < 0xA0)
-      hex("\\u00", second, 2);  // a C1 control
+    const char32_t code = utf8::Decode(Text, i, length);
+    if (code < 0xA0)
+      hex("\\u", static_cast<unsigned>(code), 4);  // a C1 control
+    else if (utf8::IsFormat(code))
+      hex(code > 0xFFFF ? "\\U" : "\\u", static_cast<unsigned>(code), code > 0xFFFF ? 8 : 4);
     else
       out.append(Text.substr(i, length));
     i += length;
