@@ -248,21 +248,21 @@ bool TReader::Record(std::string_view Text) {
     Show(TPreviewLine::Comment);
     return true;
   }
-  const bool tabEdges = options_.Separator ? *options_.Separator == '\t' : lastSeparator_ == '\t';
-  // Once the columns are fixed, a row keeps the fields it needs and counts the rest: a line
-  // of a million fields costs a few of them.
-  std::size_t keep = std::numeric_limits<std::size_t>::max() - 1;
-  if (columns_.Fixed() && preview_ == nullptr)
-    keep = std::max(columns_.Count(),
-                    static_cast<std::size_t>(
-                        std::max({data_.XColumn, data_.YColumn, data_.WColumn, 1}) + 1)) +
-           (columns_.RowNames() ? 1 : 0);
-  if (fields_.Split(TrimSpaces(content), tabEdges, keep) == TFieldSplitter::kOpenQuote)
+  tabEdges_ = options_.Separator ? *options_.Separator == '\t' : lastSeparator_ == '\t';
+  // A row keeps the fields it needs and counts the rest, and so does the first line until
+  // it may be a header: a line of a million fields costs a few of them.
+  if (fields_.Split(TrimSpaces(content), tabEdges_, columns_.Fixed() ? RowKeep() : kFirstFields) ==
+      TFieldSplitter::kOpenQuote)
     return false;
   lastSeparator_ = fields_.Separator();
   if (first_) {
     first_ = false;
-    if (!options_.NoHeader && IsHeader(fields_.Fields)) {
+    bool header = !options_.NoHeader && IsHeader(fields_.Fields);
+    if (header && fields_.Fields.size() < fields_.Count) {
+      fields_.Split(TrimSpaces(content), tabEdges_);  // a header's every name
+      header = IsHeader(fields_.Fields);
+    }
+    if (header) {
       columns_.SetHeader(fields_.Fields, fields_.Separator() == '\t', faults_.Line);
       if (fields_.Separator() == ';') {
         if (semicolonLine_ == 0) semicolonLine_ = faults_.Line;
@@ -283,7 +283,7 @@ bool TReader::Record(std::string_view Text) {
     }
   }
   if (!columns_.Fixed()) {
-    if (!lastComment_.empty() && !columns_.Header()) CommentHeader(content, tabEdges);
+    if (!lastComment_.empty() && !columns_.Header()) CommentHeader(content, tabEdges_);
     columns_.Fix(fields_.Count - (fields_.Separator() == '\t' && !columns_.Header()
                                       ? std::min(fields_.TrailingEmpty, fields_.Count - 1)
                                       : 0),
@@ -297,8 +297,16 @@ bool TReader::Record(std::string_view Text) {
       preview_->Separator = fields_.Separator();
     }
   }
+  if (fields_.Fields.size() < std::min(fields_.Count, RowKeep()))
+    fields_.Split(TrimSpaces(content), tabEdges_, RowKeep());
   Row(content);
   return true;
+}
+
+// The fields a row needs: the row name, and every column up to the last chosen.
+std::size_t TReader::RowKeep() const {
+  return static_cast<std::size_t>(std::max({data_.XColumn, data_.YColumn, data_.WColumn, 1}) + 1) +
+         (columns_.RowNames() ? 1 : 0);
 }
 
 // The last '#' line before the first row names the columns when it has as many names as the
@@ -343,6 +351,8 @@ void TReader::Row(std::string_view Content) {
     const std::string after =
         expected == 2 && !options_.Columns ? "x and y" : std::to_string(expected) + " fields";
     const std::string counts = Counts(have);
+    if (skip + expected >= fields.size())  // the first field too many, for the message
+      fields_.Split(TrimSpaces(Content), tabEdges_, skip + expected + 1);
     faults_.Fail("expected the end of the line after " + after + ", found " +
                      Quoted(fields[skip + expected].Text) + counts,
                  columns_.FileColumn(expected), fields[skip + expected].Text);

@@ -793,7 +793,7 @@ TEST(DataFile, WideLinesCostAMultipleOfTheirLength) {
     EXPECT_NE(std::string(e.what()).find("20 and 199980 more"), std::string::npos) << e.what();
   }
   const std::uint64_t limit = WorkLimitBytes();
-  SetWorkLimitBytes(16 * line.size() + (1 << 20));
+  SetWorkLimitBytes(4 * line.size() + (1 << 20));
   TReadOptions columns{.Columns = TColumnChoice{"1", "2"}};
   EXPECT_EQ(ParseData(line + "\n" + line + "\n", "wide.csv", columns).NumPoints(), 2);
   SetWorkLimitBytes(limit);

@@ -40,6 +40,8 @@ class TReader final : TLineSink {
 
  private:
   static constexpr std::size_t kRowsToEstimate = 256;
+  // The fields of a first line kept until it may be a header.
+  static constexpr std::size_t kFirstFields = 64;
 
   // A first occurrence in the file, for a message that points back to it.
   struct TSeen {
@@ -54,6 +56,7 @@ class TReader final : TLineSink {
   bool IsHeader(const std::vector<TField>& Fields);
   bool IsUnits(const std::vector<TField>& Fields);
   std::string Counts(std::size_t Have) const;
+  std::size_t RowKeep() const;
   void CommentHeader(std::string_view Content, bool TabEdges);
   void Row(std::string_view Content);
   void ShortRow(std::size_t Have, std::size_t Expected, std::size_t Skip);
@@ -82,6 +85,7 @@ class TReader final : TLineSink {
   std::int64_t skipLeft_ = 0;
   std::int64_t missingRows_ = 0, firstMissingLine_ = 0;
   char lastSeparator_ = 0;
+  bool tabEdges_ = false;  // the line being read keeps the tabs at its ends
   // A record whose quoted field holds line breaks: its text so far, its first line, and
   // the bytes split again as it grew (bounded).
   std::string record_;
