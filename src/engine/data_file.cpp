@@ -130,19 +130,6 @@ void TReader::Hold() const {
   if (held > WorkLimitBytes()) throw EOutOfMemory();
 }
 
-bool TReader::IsMissingValue(std::string_view Field) const {
-  if (IsMissing(Field)) return true;
-  for (const std::string& na : options_.NaValues)
-    if (Field == na) return true;
-  return false;
-}
-
-// A number's text as the grammar reads it: spaces inside quotes cut off, the marks made a
-// point.
-std::string_view TReader::NumberTextOf(const TField& Field) {
-  return number_.Of(Field.Quoted ? Trim(Field.Text) : Field.Text, fields_.Separator());
-}
-
 bool TReader::IsHeader(const std::vector<TField>& Fields) {
   bool named = false;
   for (const TField& field : Fields) {
@@ -251,8 +238,8 @@ bool TReader::Record(std::string_view Text) {
   tabEdges_ = options_.Separator ? *options_.Separator == '\t' : lastSeparator_ == '\t';
   // A row keeps the fields it needs and counts the rest, and so does the first line until
   // it may be a header: a line of a million fields costs a few of them.
-  if (fields_.Split(TrimSpaces(content), tabEdges_, columns_.Fixed() ? RowKeep() : kFirstFields) ==
-      TFieldSplitter::kOpenQuote)
+  if (fields_.Split(tabEdges_ ? TrimSpaces(content) : trimmed, tabEdges_,
+                    columns_.Fixed() ? rowKeep_ : kFirstFields) == TFieldSplitter::kOpenQuote)
     return false;
   lastSeparator_ = fields_.Separator();
   if (first_) {
@@ -288,6 +275,10 @@ bool TReader::Record(std::string_view Text) {
                                       ? std::min(fields_.TrailingEmpty, fields_.Count - 1)
                                       : 0),
                  preview_ != nullptr);
+    // The fields a row needs: the row name, and every column up to the last chosen.
+    rowKeep_ =
+        static_cast<std::size_t>(std::max({data_.XColumn, data_.YColumn, data_.WColumn, 1}) + 1) +
+        (columns_.RowNames() ? 1 : 0);
     if (preview_ != nullptr) {
       preview_->Columns = data_.Columns;
       preview_->NumColumns = columns_.Count();
@@ -297,16 +288,10 @@ bool TReader::Record(std::string_view Text) {
       preview_->Separator = fields_.Separator();
     }
   }
-  if (fields_.Fields.size() < std::min(fields_.Count, RowKeep()))
-    fields_.Split(TrimSpaces(content), tabEdges_, RowKeep());
+  if (fields_.Fields.size() < std::min(fields_.Count, rowKeep_))
+    fields_.Split(TrimSpaces(content), tabEdges_, rowKeep_);
   Row(content);
   return true;
-}
-
-// The fields a row needs: the row name, and every column up to the last chosen.
-std::size_t TReader::RowKeep() const {
-  return static_cast<std::size_t>(std::max({data_.XColumn, data_.YColumn, data_.WColumn, 1}) + 1) +
-         (columns_.RowNames() ? 1 : 0);
 }
 
 // The last '#' line before the first row names the columns when it has as many names as the
@@ -373,10 +358,11 @@ void TReader::Row(std::string_view Content) {
     Missing();
     return;
   }
-  const Extended xv = Number(xField, x);
-  if (options_.KeepTexts) data_.XText.Add(NumberTextOf(xField));
-  const Extended yv = Number(yField, y);
-  if (options_.KeepTexts) data_.YText.Add(NumberTextOf(yField));
+  std::string_view text;
+  const Extended xv = Number(xField, x, &text);
+  if (options_.KeepTexts) data_.XText.Add(text);
+  const Extended yv = Number(yField, y, &text);
+  if (options_.KeepTexts) data_.YText.Add(text);
   if (data_.X.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     faults_.Fail("more than 2147483647 points");
   Grow(data_.X);
@@ -386,12 +372,12 @@ void TReader::Row(std::string_view Content) {
   if (weighted) {
     const TField& wField = fields[skip + w];
     const Extended wv = Weight(wField, w);
-    if (options_.KeepTexts) data_.WText.Add(NumberTextOf(wField));
+    if (options_.KeepTexts) data_.WText.Add(NumberTextOf(wField));  // as Weight read it
     Grow(data_.W);
     data_.W.push_back(wv);
   }
   if ((data_.X.size() & 0xFFF) == 0 || data_.X.size() == data_.X.capacity()) Hold();
-  Show(TPreviewLine::Data);
+  if (preview_ != nullptr) Show(TPreviewLine::Data);
 }
 
 // Where the header names the columns a row must have: how many, and how many it has.
@@ -499,17 +485,21 @@ void TReader::Marks(std::string_view Text, std::size_t Column) {
                columns_.FileColumn(Column), Text, std::move(hints));
 }
 
-Extended TReader::Number(const TField& Field, std::size_t Column) {
+Extended TReader::Number(const TField& Field, std::size_t Column, std::string_view* Text) {
   Extended value = 0;
   bool overflow = false;
   const std::string_view text = NumberTextOf(Field);
-  if (ParseShortDecimal(text, value) || ParseDecimal(text, value, &overflow)) {
-    if (trackMarks_ && fields_.Separator() == ';')
-      Marks(Field.Quoted ? Trim(Field.Text) : Field.Text, Column);
-    return value;
-  }
+  if (!ParseShortDecimal(text, value) && !ParseDecimal(text, value, &overflow))
+    NumberFailed(Field, Column, overflow);
+  if (trackMarks_ && fields_.Separator() == ';')
+    Marks(Field.Quoted ? Trim(Field.Text) : Field.Text, Column);
+  if (Text != nullptr) *Text = text;
+  return value;
+}
+
+void TReader::NumberFailed(const TField& Field, std::size_t Column, bool Overflow) {
   std::vector<TReadHint> hints;
-  std::string what = NumberFault(Field.Text, columns_.RoleOf(Column), overflow, fields_.Separator(),
+  std::string what = NumberFault(Field.Text, columns_.RoleOf(Column), Overflow, fields_.Separator(),
                                  marks_, hints);
   faults_.Fail(std::move(what), columns_.FileColumn(Column), Field.Text, std::move(hints));
 }

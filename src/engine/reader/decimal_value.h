@@ -77,7 +77,7 @@ class TNumberText {
  public:
   explicit TNumberText(TMarks Marks) : marks_(Marks) {}
 
-  std::string_view Of(std::string_view Field, char Separator) {
+  [[gnu::always_inline]] std::string_view Of(std::string_view Field, char Separator) {
     Comma = false;
     if (marks_.Decimal == 0 && marks_.Thousands == 0) {
       if (Separator != ';') return Field;

@@ -1,6 +1,7 @@
 #include "reader/fields.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace quillon::reader {
@@ -21,7 +22,8 @@ constexpr std::array<unsigned char, 256> kSeparatorByte = [] {
 
 // The separator of a line: the first of ';', '\t', ',' it holds outside quotes, else ' '.
 // Quotes tells whether the line holds a quote at all.
-char TFieldSplitter::SeparatorOf(std::string_view Content, bool& Quotes) const {
+[[gnu::always_inline]] inline char TFieldSplitter::SeparatorOf(std::string_view Content,
+                                                               bool& Quotes) const {
   unsigned seen = 0;  // one look at each byte for the four that matter
   for (const char c : Content) seen |= kSeparatorByte[static_cast<unsigned char>(c)];
   Quotes = (seen & kQuoteSeen) != 0;
@@ -85,7 +87,7 @@ void TFieldSplitter::AfterQuote(std::string_view Content, std::size_t& i, char S
 TFieldSplitter::TResult TFieldSplitter::Split(std::string_view Content, bool TabEdges,
                                               std::size_t Keep) {
   Fields.clear();
-  scratch_.clear();
+  if (!scratch_.empty()) scratch_.clear();
   Count = TrailingEmpty = OpenColumn = 0;
   keep_ = Keep;
   if (!TabEdges) Content = Trim(Content);
@@ -93,10 +95,10 @@ TFieldSplitter::TResult TFieldSplitter::Split(std::string_view Content, bool Tab
   if (given_) {
     separator_ = *given_;
     quotes = std::memchr(Content.data(), '"', Content.size()) != nullptr;
-    if (separator_ != '\t' && !TabEdges) Content = Trim(Content);
+    if (separator_ != '\t' && TabEdges) Content = Trim(Content);
   } else {
     separator_ = SeparatorOf(Content, quotes);
-    if (separator_ != '\t') Content = Trim(Content);
+    if (TabEdges && separator_ != '\t') Content = Trim(Content);
   }
   TField quoted;
   if (separator_ == ' ') {  // runs of spaces and tabs

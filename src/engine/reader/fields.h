@@ -66,7 +66,7 @@ class TFieldSplitter {
   char SeparatorOf(std::string_view Content, bool& Quotes) const;
   bool QuotedField(std::string_view Content, std::size_t& i, TField& Field);
   void AfterQuote(std::string_view Content, std::size_t& i, char Separator);
-  void AddField(std::string_view Text, bool Quoted) {
+  [[gnu::always_inline]] void AddField(std::string_view Text, bool Quoted) {
     ++Count;
     TrailingEmpty = Text.empty() && !Quoted ? TrailingEmpty + 1 : 0;
     if (Fields.size() > keep_) return;

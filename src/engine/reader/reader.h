@@ -56,7 +56,6 @@ class TReader final : TLineSink {
   bool IsHeader(const std::vector<TField>& Fields);
   bool IsUnits(const std::vector<TField>& Fields);
   std::string Counts(std::size_t Have) const;
-  std::size_t RowKeep() const;
   void CommentHeader(std::string_view Content, bool TabEdges);
   void Row(std::string_view Content);
   void ShortRow(std::size_t Have, std::size_t Expected, std::size_t Skip);
@@ -66,10 +65,21 @@ class TReader final : TLineSink {
   void Marks(std::string_view Text, std::size_t Column);
   void ReserveForTheRest();
   void Hold() const;
-  std::string_view NumberTextOf(const TField& Field);
-  Extended Number(const TField& Field, std::size_t Column);
+  // A number's text as the grammar reads it: spaces inside quotes cut off, the marks made a
+  // point. Valid until the next.
+  [[gnu::always_inline]] std::string_view NumberTextOf(const TField& Field) {
+    return number_.Of(Field.Quoted ? Trim(Field.Text) : Field.Text, fields_.Separator());
+  }
+  // The number in Field, and (Text) its text as the grammar reads it.
+  Extended Number(const TField& Field, std::size_t Column, std::string_view* Text = nullptr);
+  [[noreturn]] void NumberFailed(const TField& Field, std::size_t Column, bool Overflow);
   Extended Weight(const TField& Field, std::size_t Column);
-  bool IsMissingValue(std::string_view Field) const;
+  [[gnu::always_inline]] bool IsMissingValue(std::string_view Field) const {
+    if (IsMissing(Field)) return true;
+    for (const std::string& na : options_.NaValues)
+      if (Field == na) return true;
+    return false;
+  }
   void Show(TPreviewLine::TRole Role);
 
   TFaults faults_;
@@ -85,7 +95,9 @@ class TReader final : TLineSink {
   std::int64_t skipLeft_ = 0;
   std::int64_t missingRows_ = 0, firstMissingLine_ = 0;
   char lastSeparator_ = 0;
-  bool tabEdges_ = false;  // the line being read keeps the tabs at its ends
+  bool tabEdges_ = false;
+  std::size_t rowKeep_ = 2;  // the fields a row needs, once the columns are fixed  // the line
+                             // being read keeps the tabs at its ends
   // A record whose quoted field holds line breaks: its text so far, its first line, and
   // the bytes split again as it grew (bounded).
   std::string record_;
