@@ -3,7 +3,8 @@
 // names the file (or EOutOfMemory); a success holds as many x as y values and texts, every
 // value finite, and every kept text reads back to its value. The data then go through the
 // report of both fit tests: the report lines, the statistics and exact blocks, and the JSON
-// document, which must parse. The first byte picks the reader's options.
+// document, which must parse; the preview of the same text never fails. The first bytes
+// pick the reader's options.
 #include "engine/data_file.h"
 #include "engine/fit_data.h"
 #include "engine/fit_report.h"
@@ -66,12 +67,30 @@ void Report(const TUserData& d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool limited = (SetWorkLimitBytes(std::uint64_t{1} << 30), true);
   (void)limited;
+  // The first byte picks the options, the second some of their values: every option, and
+  // their detection where none is given.
   TReadOptions options;
+  std::size_t skip = 0;
   if (size > 0) {
-    options.DropMissing = (data[0] & 1) != 0;
-    if ((data[0] & 2) != 0) options.Columns = TColumnChoice{"2", "1"};
+    const std::uint8_t a = data[0];
+    const std::uint8_t b = size > 1 ? data[1] : 0;
+    skip = (a & 0x80) != 0 && size > 1 ? 2 : 1;
+    options.DropMissing = (a & 1) != 0;
+    if ((a & 2) != 0) options.Columns = TColumnChoice{"2", "1"};
+    if ((a & 0x80) != 0) {
+      static constexpr char kSeparators[] = {';', ',', '\t', ' ', '|'};
+      static constexpr char kThousands[] = {',', '.', '\'', ' ', '_'};
+      if ((b & 1) != 0) options.Separator = kSeparators[(b >> 1) % 5];
+      if ((b & 8) != 0) options.Decimal = (b & 16) != 0 ? ',' : '.';
+      if ((b & 32) != 0) options.Thousands = kThousands[(b >> 6) % 5];
+      if ((a & 4) != 0) options.Comment = (a & 8) != 0 ? "%" : "//";
+      if ((a & 16) != 0) options.NaValues = {"NULL", "-"};
+      if ((a & 32) != 0) options.Encoding = static_cast<TEncoding>((b >> 2) % 6);
+      if ((a & 64) != 0) options.NoHeader = true;
+      options.SkipRows = (b >> 7) & 1;
+    }
   }
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string_view text(reinterpret_cast<const char*>(data) + skip, size - skip);
   const std::string name = "fuzz.csv";
   try {
     const TUserData d = ParseData(text, name, options);
@@ -90,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a y text that does not read back");
     }
     Report(d);
+    const TDataPreview preview = PreviewData(text, name, options, 5);
+    Require(preview.Lines.size() <= 4096, "a preview of more lines than the text holds");
+  } catch (const EReadOptionError&) {
+    // options that cannot go together: refused before a byte is read
   } catch (const EOutOfMemory&) {
     // the work bound of 1 GiB, passed by a huge input: refused, not a fault
   } catch (const EDataError& e) {

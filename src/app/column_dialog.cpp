@@ -5,6 +5,10 @@
 
 namespace quillon {
 
+std::vector<std::string> ColumnNames(const EColumnChoiceNeeded& Error) {
+  return Error.Columns.empty() ? std::vector<std::string>(Error.Count) : Error.Columns;
+}
+
 TColumnDialog::TColumnDialog(QWidget* Parent, const QString& FileName,
                              const std::vector<std::string>& Columns)
     : QDialog(Parent) {

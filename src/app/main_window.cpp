@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/column_dialog.h"
+#include "app/import_dialog.h"
 #include "report/report_lines.h"
 #include "widgets/application.h"
 
@@ -281,6 +282,7 @@ TFormMain::TFormMain() {
     addAction(action);
     MemoResults.AddContextAction(action);
   }
+  SetUpImport();
   ChooseDataFile = [this] {
     return QFileDialog::getOpenFileName(
         this, QStringLiteral("Open Data File"), QString(),
@@ -472,8 +474,8 @@ void TFormMain::OpenDataFile(const QString& Path) { Open(Path, /*ErrorsAfterEven
 void TFormMain::Open(const QString& Path, bool ErrorsAfterEvent) {
   reader_.Abandon();  // a newer file replaces one still being read
   TReadOptions options{.Columns = std::nullopt, .DropMissing = true};
-  // The file that is open, opened again: read with the columns chosen for it.
-  if (dataFile_ && CanonicalPath(Path) == dataFilePath_) options.Columns = dataFileOptions_.Columns;
+  // The file that is open, opened again: read with the columns and options chosen for it.
+  if (dataFile_ && CanonicalPath(Path) == dataFilePath_) options = dataFileOptions_;
   Read(Path, options, ErrorsAfterEvent);
 }
 
@@ -486,7 +488,13 @@ void TFormMain::Read(const QString& Path, const TReadOptions& Options, bool Afte
         const int digits = DecimalDigits(file->XText, file->YText);
         return [this, Path, Options, file, digits] { FileRead(Path, Options, file, digits); };
       } catch (const EColumnChoiceNeeded& e) {
-        return [this, Path, columns = e.Columns] { AskColumns(Path, columns, false); };
+        return [this, Path, Options, columns = ColumnNames(e)] {
+          AskColumns(Path, Options, columns, false);
+        };
+      } catch (const EDataError&) {  // one an option mends: the import dialog
+        if (auto fault = MendableFault(std::current_exception()))
+          return [this, Path, Options, fault] { AskReadOptions(Path, Options, fault, false); };
+        throw;
       }  // any other error: the error box
     });
     UpdateBusy();
@@ -496,8 +504,10 @@ void TFormMain::Read(const QString& Path, const TReadOptions& Options, bool Afte
     auto file = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
     FileRead(Path, Options, file, DecimalDigits(file->XText, file->YText));
   } catch (const EColumnChoiceNeeded& e) {
-    AskColumns(Path, e.Columns, AfterEvent || !isVisible());
+    AskColumns(Path, Options, ColumnNames(e), AfterEvent || !isVisible());
   } catch (...) {
+    if (auto fault = MendableFault(std::current_exception()))  // the import dialog
+      return AskReadOptions(Path, Options, fault, AfterEvent || !isVisible());
     if (AfterEvent)
       ShowErrorAfterEvent(*this, std::current_exception());
     else
@@ -505,17 +515,23 @@ void TFormMain::Read(const QString& Path, const TReadOptions& Options, bool Afte
   }
 }
 
-void TFormMain::AskColumns(const QString& Path, std::vector<std::string> Columns, bool AfterEvent) {
+void TFormMain::AskColumns(const QString& Path, const TReadOptions& Options,
+                           std::vector<std::string> Columns, bool AfterEvent) {
   if (AfterEvent) {
     // Not while files are being dropped, nor before the window has appeared.
     QMetaObject::invokeMethod(
-        this, [this, Path, Columns = std::move(Columns)] { AskColumns(Path, Columns, false); },
+        this,
+        [this, Path, Options, Columns = std::move(Columns)] {
+          AskColumns(Path, Options, Columns, false);
+        },
         Qt::QueuedConnection);
     return;
   }
   const std::optional<TColumnChoice> choice = ChooseColumns(QFileInfo(Path).fileName(), Columns);
-  if (!choice) return;  // cancelled: nothing changes
-  Read(Path, TReadOptions{.Columns = choice, .DropMissing = true}, false);
+  if (!choice) return;            // cancelled: nothing changes
+  TReadOptions chosen = Options;  // as imported, with the columns chosen
+  chosen.Columns = choice;
+  Read(Path, chosen, false);
 }
 
 void TFormMain::FileRead(const QString& Path, const TReadOptions& Options,

@@ -103,6 +103,59 @@ const CLI::Validator kColumnPair(
     },
     "", "X,Y[,W]");
 
+// A word as a shell takes it: quoted where it holds anything but letters, digits and
+// ._,/+-%:@=.
+std::string ShellWord(const std::string& Word) {
+  const bool plain = !Word.empty() && Word.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._,/+-%:@=") == std::string::npos;
+  if (plain) return Word;
+  std::string quoted = "'";
+  for (const char c : Word) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The flag that gives a reader's option.
+std::string Flag(const TOptionValue& Option) {
+  const std::string& v = Option.Value;
+  switch (Option.Option) {
+    case TReadOption::Columns: return "--columns X,Y";
+    case TReadOption::Weights: return "--weights W";
+    case TReadOption::DropMissing: return "--drop-missing";
+    case TReadOption::Separator:
+      return "--separator " + (v == "\t"  ? std::string("tab")
+                               : v == " " ? "whitespace"
+                                          : ShellWord(v));
+    case TReadOption::Decimal: return "--decimal " + ShellWord(v);
+    case TReadOption::Thousands:
+      return "--thousands " + (v == " " ? std::string("space") : ShellWord(v));
+    case TReadOption::Comment: return "--comment " + ShellWord(v);
+    case TReadOption::NaValues: return "--na-values " + ShellWord(v);
+    case TReadOption::Encoding: return "--encoding " + ShellWord(v);
+    case TReadOption::SkipRows: return "--skip-rows " + v;
+    case TReadOption::NoHeader: return "--no-header";
+  }
+  return {};
+}
+
+// A data file's hints as this command's flags.
+std::string FlagHints(const std::vector<TReadHint>& Hints) {
+  if (Hints.size() == 1 && Hints[0].Options.size() == 1) {
+    if (Hints[0].Options[0].Option == TReadOption::Columns)
+      return "choose x and y with --columns X,Y (by name or number)";
+    if (Hints[0].Options[0].Option == TReadOption::DropMissing)
+      return "to leave such rows out, use --drop-missing";
+  }
+  std::string text = "use ";
+  for (std::size_t h = 0; h < Hints.size(); ++h) {
+    if (h > 0) text += " or ";
+    for (std::size_t o = 0; o < Hints[h].Options.size(); ++o)
+      text += (o > 0 ? " " : "") + Flag(Hints[h].Options[o]);
+    if (!Hints[h].Reading.empty()) text += " (" + Hints[h].Reading + ")";
+  }
+  return text;
+}
+
 struct TOptions {
   std::int32_t DataSetNo = 1;
   std::int32_t TestNo = 1;
@@ -111,6 +164,11 @@ struct TOptions {
   std::vector<std::string> Inputs;   // --input, once or more: the files' rows in order
   std::string Plot, Columns;
   std::optional<std::string> Weights;
+  // The reader's options, as pandas names them.
+  std::optional<std::string> Separator, Decimal, Thousands, Comment, Encoding;
+  std::vector<std::string> NaValues;
+  std::optional<std::int64_t> SkipRows;
+  bool NoHeader = false;
   bool Json = false, Stats = false, Warn = false, NoWarn = false, Exact = false, Compare = false,
        DropMissing = false;
   bool Points = true;  // list the point lines; see --points
@@ -156,6 +214,56 @@ int WriteStandardOut(std::string_view Text) {
   return 1;
 }
 
+// The reader's options of the command line into Read; the usage error, if any.
+std::string ReaderOptions(const TOptions& Options, TReadOptions& Read) {
+  Read.DropMissing = Options.DropMissing;
+  Read.KeepTexts = Options.Exact || Options.Compare;  // only the exact reference reads them
+  if (!Options.Columns.empty()) {
+    const std::vector<std::string> columns = ColumnList(Options.Columns);
+    Read.Columns = TColumnChoice{columns[0], columns[1]};
+  }
+  Read.Weights = Options.Weights;
+  const auto one = [](const std::optional<std::string>& Text, const char* Flag,
+                      std::optional<char>& Char, std::string& Error) {
+    if (!Text) return;
+    std::string t = *Text;
+    if (t == "tab" || t == "\\t") t = "\t";
+    if (t == "space" || t == "whitespace") t = " ";
+    if (t.size() != 1)
+      Error = std::string(Flag) + " takes one character: '" + *Text + "'";
+    else
+      Char = t[0];
+  };
+  std::string error;
+  one(Options.Separator, "--separator", Read.Separator, error);
+  one(Options.Decimal, "--decimal", Read.Decimal, error);
+  one(Options.Thousands, "--thousands", Read.Thousands, error);
+  if (!error.empty()) return error;
+  if (Options.Separator && *Options.Separator == "space") Read.Separator = ' ';
+  Read.Comment = Options.Comment;
+  Read.NaValues = Options.NaValues;
+  if (Options.Encoding) {
+    Read.Encoding = EncodingNamed(*Options.Encoding);
+    if (!Read.Encoding)
+      return "--encoding takes utf-8, utf-16, utf-16-le, utf-16-be, latin-1 or cp1252: '" +
+             *Options.Encoding + "'";
+  }
+  if (Options.SkipRows) {
+    if (*Options.SkipRows < 0) return "--skip-rows takes 0 or more lines";
+    Read.SkipRows = *Options.SkipRows;
+  }
+  Read.NoHeader = Options.NoHeader;
+  try {
+    CheckReadOptions(Read);
+  } catch (const EReadOptionError& e) {
+    static constexpr const char* kFlags[] = {
+        "--columns", "--weights",   "--drop-missing", "--separator", "--decimal",  "--thousands",
+        "--comment", "--na-values", "--encoding",     "--skip-rows", "--no-header"};
+    return std::string(kFlags[static_cast<int>(e.Option)]) + ": " + e.what();
+  }
+  return {};
+}
+
 // The command line; a status to exit with when the run ends here (help, version, a usage
 // error), or nothing to go on.
 std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
@@ -190,6 +298,31 @@ std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
   app.add_flag("--drop-missing", Options.DropMissing,
                "Leave out the data file's rows with a missing value (NA, NaN, an empty field), "
                "and say how many");
+  app.add_option("--separator", Options.Separator,
+                 "The data file's field separator, one character (tab for a tab), or whitespace "
+                 "for runs of spaces and tabs; without it each line's is the first of ; tab , "
+                 "it holds, else spaces (pandas sep)");
+  app.add_option("--decimal", Options.Decimal,
+                 "The data file's decimal mark, . or , (pandas decimal); without it a point, "
+                 "and a comma in lines split at semicolons");
+  app.add_option("--thousands", Options.Thousands,
+                 "The mark between groups of three digits in the data file: , . ' _ or space "
+                 "(pandas thousands); . makes , the decimal mark");
+  app.add_option("--comment", Options.Comment,
+                 "Ignore the data file's text from this prefix to the line's end (pandas "
+                 "comment); without it, lines starting with #");
+  app.add_option("--na-values", Options.NaValues,
+                 "More missing values in the data file besides NA, NaN, nan and empty fields, "
+                 "as a comma-separated list (pandas na_values)")
+      ->delimiter(',');
+  app.add_option("--encoding", Options.Encoding,
+                 "The data file's encoding: utf-8, utf-16, utf-16-le, utf-16-be, latin-1, "
+                 "cp1252 (pandas encoding); without it a byte-order mark's, else utf-8");
+  app.add_option("--skip-rows", Options.SkipRows,
+                 "Lines to leave out at the start of the data file (pandas skiprows)")
+      ->transform(kDecimal);
+  app.add_flag("--no-header", Options.NoHeader,
+               "The data file has no header: its first line is a row (pandas header=None)");
   app.add_option("--test", Options.TestNo,
                  "Fit test: 1 PolyFit, 2 PolynomialCurveFit, other no fit")
       ->transform(kDecimal)
@@ -233,6 +366,21 @@ std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
   if (pointsOption->count() == 0) Options.Points = Options.Inputs.size() <= 1;
   if ((!Options.Columns.empty() || Options.DropMissing) && !Options.Input)
     return UsageError("--columns and --drop-missing need --input (see --help)");
+  for (const auto& [given, flag] : {std::pair{Options.Separator.has_value(), "--separator"},
+                                    {Options.Decimal.has_value(), "--decimal"},
+                                    {Options.Thousands.has_value(), "--thousands"},
+                                    {Options.Comment.has_value(), "--comment"},
+                                    {!Options.NaValues.empty(), "--na-values"},
+                                    {Options.Encoding.has_value(), "--encoding"},
+                                    {Options.SkipRows.has_value(), "--skip-rows"},
+                                    {Options.NoHeader, "--no-header"}})
+    if (given && !Options.Input)
+      return UsageError(std::string(flag) + " needs --input (see --help)");
+  if (Options.Input) {
+    TReadOptions read;
+    if (const std::string error = ReaderOptions(Options, read); !error.empty())
+      return UsageError(error + " (see --help)");
+  }
   if (!Options.Columns.empty() && ColumnList(Options.Columns).size() == 3) {
     if (Options.Weights)
       return UsageError("the weights' column is given twice: by --weights and in --columns");
@@ -285,16 +433,11 @@ std::optional<int> LoadData(const TOptions& Options, TRunData& Run) {
     return std::nullopt;
   }
   TReadOptions read;
-  read.DropMissing = Options.DropMissing;
-  read.KeepTexts = Options.Exact || Options.Compare;  // only the exact reference reads them
-  if (!Options.Columns.empty()) {
-    const std::vector<std::string> columns = ColumnList(Options.Columns);
-    read.Columns = TColumnChoice{columns[0], columns[1]};
-  }
-  read.Weights = Options.Weights;
+  ReaderOptions(Options, read);
   for (std::size_t i = 0; i < Options.Inputs.size(); ++i) {
     try {
       TUserData file = ReadDataFile(Options.Inputs[i], read);
+      for (const TDataFault& note : file.Notes) Say(MessageWithHints(note, FlagHints));
       if (file.DroppedRows > 0)
         Say(file.Name + ": left out " + std::to_string(file.DroppedRows) +
             (file.DroppedRows == 1 ? " row" : " rows") + " with a missing value");
@@ -303,7 +446,7 @@ std::optional<int> LoadData(const TOptions& Options, TRunData& Run) {
       else
         AppendRows(Run.User, file);
     } catch (const EDataError& e) {
-      return UsageError(e.what());
+      return UsageError(MessageWithHints(e.Fault(), FlagHints));
     }
   }
   if (Options.Inputs.size() > 1) {

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -204,17 +207,17 @@ TEST(DataFile, EveryFaultNamesTheFileTheLineAndTheColumn) {
     const char* message;
   } const kCases[] = {
       {"missing_column.csv",
-       "missing_column.csv, line 3, column 2: expected a number for y, found the end of the line"},
+       "missing_column.csv, line 3, column 2: expected a number for y, found the end of the line "
+       "(the header names 2 columns, this row has 1 field)"},
       {"extra_column.csv",
        "extra_column.csv, line 3, column 3: expected the end of the line after x and y, found "
-       "\"5\""},
+       "\"5\" (the header names 2 columns, this row has 3 fields)"},
       {"not_a_number.csv",
        "not_a_number.csv, line 2, column 2: expected a number for y, found \"abc\""},
       {"infinity.csv",
        "infinity.csv, line 2, column 2: expected a finite number for y, found \"inf\""},
       {"nan.csv",
-       "nan.csv: 1 row with a missing value (NA, NaN or an empty field), the first on line 2; to "
-       "leave such rows out, use --drop-missing"},
+       "nan.csv: 1 row with a missing value (NA, NaN or an empty field), the first on line 2"},
       {"beyond_range.csv",
        "beyond_range.csv, line 2, column 2: \"1e5000\" is beyond the range of extended reals "
        "(about 1.19e4932)"},
@@ -224,16 +227,16 @@ TEST(DataFile, EveryFaultNamesTheFileTheLineAndTheColumn) {
       {"header_only.csv",
        "header_only.csv: no data points; expected lines of two numbers, x and y"},
       {"binary.csv", "binary.csv, line 2: not a text file (it holds a NUL byte)"},
-      {"latin1.csv", "latin1.csv, line 2: not a text file (it is not UTF-8)"},
+      {"latin1.csv", "latin1.csv, line 2: not UTF-8 text (the byte 0xE9 in \"\\xE9\")"},
       {"decimal_comma.csv",
        "decimal_comma.csv, line 2, column 1: expected a number for x, found \"1,5\" (a decimal "
        "comma is read only in lines split at semicolons)"},
       {"header_three_names.csv",
-       "header_three_names.csv: 3 data columns (1 \"a\", 2 \"b\", 3 \"c\"); choose x and y with "
-       "--columns X,Y (by name or number)"},
+       "header_three_names.csv, line 2: the header (line 1) names 3 columns (1 \"a\", 2 \"b\", 3 "
+       "\"c\"), and this row has 2 fields"},
       {"empty_field.csv",
        "empty_field.csv: 2 rows with a missing value (NA, NaN or an empty field), the first on "
-       "line 3; to leave such rows out, use --drop-missing"},
+       "line 3"},
       {"hexadecimal.csv",
        "hexadecimal.csv, line 1, column 1: expected a number for x, found \"0x10\""},
       {"no_such_file.csv", "no_such_file.csv: cannot read: No such file or directory"},
@@ -252,7 +255,7 @@ TEST(DataFile, EveryFaultNamesTheFileTheLineAndTheColumn) {
 }
 
 TEST(DataFile, ReadsNothingButRegularFiles) {
-  EXPECT_ERROR(ReadDataFile("/dev/zero"), EDataError, "zero: cannot read: not a regular file");
+  EXPECT_ERROR(ReadDataFile("/dev/zero"), EDataError, "/dev/zero: cannot read: not a regular file");
   EXPECT_ERROR(ReadDataFile(""), EDataError, "cannot read a file without a name");
   // A FIFO is refused by name before it is opened: an open would wait for a writer.
   const std::string fifo = ::testing::TempDir() + "/quillon-data-fifo";
@@ -367,7 +370,7 @@ TEST(DataFile, ChunkEndsCutNothing) {
   EXPECT_ERROR(ParseData("x\n1\n", "one"), EDataError,
                "one, line 2, column 2: expected a number for y, found the end of the line");
   EXPECT_ERROR(ParseData(std::string(kChunk - 1, '#') + "\xC3", "cut"), EDataError,
-               "cut, line 1: not a text file (it is not UTF-8)");
+               "cut, line 1: not UTF-8 text (it ends inside a character)");
 }
 
 // A big file is read into arrays sized from its first rows; rows that grow longer or
@@ -483,9 +486,10 @@ TEST(DataFile, ColumnsArePickedByNameOrNumber) {
     ParseData(text, "trees.csv");
     ADD_FAILURE() << "three columns read without a choice";
   } catch (const EColumnChoiceNeeded& e) {
-    EXPECT_STREQ(e.what(),
-                 "trees.csv: 3 data columns (1 \"Girth\", 2 \"Height\", 3 \"Volume\"); choose x "
-                 "and y with --columns X,Y (by name or number)");
+    EXPECT_STREQ(e.what(), "trees.csv: 3 data columns (1 \"Girth\", 2 \"Height\", 3 \"Volume\")");
+    ASSERT_EQ(e.Fault().Hints.size(), 1u);
+    EXPECT_EQ(e.Fault().Hints[0].Options[0].Option, TReadOption::Columns);
+    EXPECT_EQ(e.Count, 3u);
     EXPECT_EQ(e.Columns, byName.Columns);
   }
   EXPECT_ERROR(ParseData(text, "trees.csv", {.Columns = TColumnChoice{"Girth", "Mass"}}),
@@ -513,7 +517,9 @@ TEST(DataFile, MissingValuesAreRefusedOrDroppedAndCounted) {
   } catch (const EMissingValues& e) {
     EXPECT_STREQ(e.what(),
                  "gaps.csv: 4 rows with a missing value (NA, NaN or an empty field), the first on "
-                 "line 3; to leave such rows out, use --drop-missing");
+                 "line 3");
+    ASSERT_EQ(e.Fault().Hints.size(), 1u);
+    EXPECT_EQ(e.Fault().Hints[0].Options[0].Option, TReadOption::DropMissing);
     EXPECT_EQ(e.Rows, 4);
     EXPECT_EQ(e.FirstLine, 3);
   }
@@ -550,7 +556,460 @@ TEST(DataFile, NamesAndMessagesArePrintable) {
     std::fclose(f);
   }
   EXPECT_EQ(ReadDataFile(path).Name, "line\\nData Set: x.csv");
+  // Format characters are escaped as control characters are: a bidi override cannot turn a
+  // message around, a zero-width space cannot hide in a name.
+  EXPECT_EQ(Printable("a\u202Eb\u200Bc\u2066d\uFEFFe\u00ADf\U000E0001g\u2028h\u0085i\u00E9"),
+            "a\\u202Eb\\u200Bc\\u2066d\\uFEFFe\\u00ADf\\U000E0001g\\u2028h\\u0085i\u00E9");
+  EXPECT_EQ(ParseData("\"x\u202E\",y\n1,2\n", "n").XName, "x\\u202E");
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// ASCII text as UTF-16, little or big endian.
+std::string Utf16(std::string_view Text, bool Little) {
+  std::string out;
+  for (const char c : Text) {
+    out += Little ? c : '\0';
+    out += Little ? '\0' : c;
+  }
+  return out;
+}
+
+constexpr std::string_view kPlain = "x,y\n1.5,2\n-3,4.25\n";
+
+// The options, as pandas names them, and the detection each replaces: every case gives the
+// points of "x,y\n1.5,2\n-3,4.25\n" to the bit, or the refusal shown.
+TEST(DataFile, OptionsAndDetectionReadEachWayOfWritingTheSamePoints) {
+  const std::vector<Extended> x = {1.5L, -3}, y = {2, 4.25L};
+  const auto options = [](auto&& Set) {
+    TReadOptions o;
+    Set(o);
+    return o;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    TReadOptions options;
+  } const kCases[] = {
+      {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16(kPlain, true), {}},
+      {"UTF-16 BE with its mark", "\xFE\xFF" + Utf16(kPlain, false), {}},
+      {"UTF-16 LE without a mark, given", Utf16(kPlain, true),
+       options([](TReadOptions& o) { o.Encoding = TEncoding::Utf16LE; })},
+      {"cp1252 names", "\xB0x;\x80y\n1,5;2\n-3;4,25\n",
+       options([](TReadOptions& o) { o.Encoding = TEncoding::Cp1252; })},
+      {"a quoted header with a line break", "\"x\n(cm)\",\"y\r\n(g)\"\r\n1.5,2\r\n-3,4.25\r\n", {}},
+      {"spaces inside quoted numbers", "\"x\",\"y\"\n\" 1.5\",\"2 \"\n\"  -3\",\"4.25\"\n", {}},
+      {"a '#' header over space-separated rows", "# x y\n1.5 2\n-3 4.25\n", {}},
+      {"a units row under the header",
+       "x;y\ncm;\xC2\xB0"
+       "C\n1,5;2\n-3;4,25\n",
+       {}},
+      {"a rule line under the header", "x      y\n-----  -----\n1.5    2\n-3     4.25\n", {}},
+      {"tab- separated decimal commas", "x\ty\n1,5\t2\n-3\t4,25\n",
+       options([](TReadOptions& o) { o.Decimal = ','; })},
+      {"space-separated decimal commas", "x y\n1,5 2\n-3 4,25\n",
+       options([](TReadOptions& o) { o.Decimal = ','; })},
+      {"a '|' separator", "x|y\n1.5|2\n-3|4.25\n",
+       options([](TReadOptions& o) { o.Separator = '|'; })},
+      {"whitespace", "x \t y\n1.5\t\t2\n  -3   4.25\n",
+       options([](TReadOptions& o) { o.Separator = ' '; })},
+      {"'%' comments, inline too", "% made by hand\nx,y % names\n1.5,2 % first\n-3,4.25\n",
+       options([](TReadOptions& o) { o.Comment = "%"; })},
+      {"'//' comments", "// x and y\nx,y\n1.5,2\n-3,4.25 // last\n",
+       options([](TReadOptions& o) { o.Comment = "//"; })},
+      {"a title line skipped", "Run 7, 3 March\nx,y\n1.5,2\n-3,4.25\n",
+       options([](TReadOptions& o) { o.SkipRows = 1; })},
+      {"no header", "1.5,2\n-3,4.25\n", options([](TReadOptions& o) { o.NoHeader = true; })},
+      {"thousands ','", "x\ty\n1.5\t2\n-3\t4.25\n",
+       options([](TReadOptions& o) { o.Thousands = ','; })},
+      {"a missing-value marker", "x,y\n1.5,2\nNULL,7\n-3,4.25\n", options([](TReadOptions& o) {
+         o.NaValues = {"NULL"};
+         o.DropMissing = true;
+       })},
+      {"tab edges: an empty first or last field", "x\ty\n\t7\n1.5\t2\n8\t\n-3\t4.25\n",
+       options([](TReadOptions& o) { o.DropMissing = true; })},
+      {"a blank first header cell over two columns", ",y\n1.5,2\n-3,4.25\n", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const TUserData data = ParseData(c.text, "data.csv", c.options);
+      ASSERT_EQ(data.NumPoints(), 2);
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(SameBits(data.X[i], x[i])) << i;
+        EXPECT_TRUE(SameBits(data.Y[i], y[i])) << i;
+      }
+    } catch (const EDataError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  // Grouped digits, and the names that survive their encodings.
+  TReadOptions grouped;
+  grouped.Thousands = '.';
+  EXPECT_EQ(ParseData("a;b\n1.234,5;2\n1.000.000;3\n", "g", grouped).X,
+            (std::vector<Extended>{1234.5L, 1000000}));
+  grouped.Thousands = '\'';
+  EXPECT_EQ(ParseData("1'234.5 2\n-12'000 3\n", "g", grouped).X,
+            (std::vector<Extended>{1234.5L, -12000}));
+  TReadOptions cp1252;
+  cp1252.Encoding = TEncoding::Cp1252;
+  EXPECT_EQ(ParseData("\xB0x;\x80y\n1,5;2\n-3;4,25\n", "n", cp1252).YName,
+            "\xE2\x82\xAC"
+            "y");
+  EXPECT_EQ(ParseData("\"x\n(cm)\",y\n1,2\n3,4\n", "n").XName, "x\\n(cm)");
+}
+
+// Every refusal of a file that reads two ways, or that a reading would cut: the message, and
+// the options the hints name.
+TEST(DataFile, NoSilentMisreadEveryAmbiguityIsRefusedWithItsReadings) {
+  struct Case {
+    const char* text;
+    const char* message;
+    std::vector<std::vector<TReadOption>> hints;
+  } const kCases[] = {
+      {"x;y\n10,125;1.234\n12,500;250.000\n",
+       "f, line 2, column 2: \"1.234\" and \"10,125\" (line 2, column 1) read with two decimal "
+       "marks, \",\" and \".\": one of them may group digits",
+       {{TReadOption::Decimal, TReadOption::Thousands},
+        {TReadOption::Decimal, TReadOption::Thousands}}},
+      {"x;y\n3,75;1.234\n",
+       "f, line 2, column 2: \"1.234\" and \"3,75\" (line 2, column 1) read with two decimal "
+       "marks, \",\" and \".\": one of them may group digits",
+       {{TReadOption::Decimal, TReadOption::Thousands}}},
+      {"x;y\n1,5;2,5\n3,75\n4,25;5\n",
+       "f, line 3: \"3,75\" is split at its comma, x = 3 and y = 75, but line 1 is split at "
+       "\";\": as a \";\" line it is one decimal with a comma and y is missing",
+       {{TReadOption::Separator}}},
+      {"x;y\n3,75\n1,5;2\n",
+       "f, line 2: \"3,75\" is split at its comma, x = 3 and y = 75, but line 1 is split at "
+       "\";\": as a \";\" line it is one decimal with a comma and y is missing",
+       {{TReadOption::Separator}}},
+      {"% x y\n1 2\n3 4\n",
+       "f, line 2: the header (line 1) names 3 columns (1 \"%\", 2 \"x\", 3 \"y\"), and this row "
+       "has 2 fields",
+       {{TReadOption::Comment}}},
+      {"x|y\n1|2\n",
+       "f, line 2, column 1: expected a number for x, found \"1|2\" (numbers "
+       "separated by \"|\")",
+       {{TReadOption::Separator}}},
+      {"x,y\n1,2\nNULL,3\n",
+       "f, line 3, column 1: expected a number for x, found \"NULL\"",
+       {{TReadOption::NaValues}}},
+      {"x\ty\n1,234.5\t2\n",
+       "f, line 2, column 1: expected a number for x, found \"1,234.5\" (digits grouped by \",\")",
+       {{TReadOption::Thousands}}},
+      {"x;y\n1.234,5;2\n",
+       "f, line 2, column 1: expected a number for x, found \"1.234,5\" (digits grouped by \".\")",
+       {{TReadOption::Thousands}}},
+      {"x\ty\n1,5\t2\n",
+       "f, line 2, column 1: expected a number for x, found \"1,5\" (a decimal comma is read only "
+       "in lines split at semicolons)",
+       {{TReadOption::Decimal}}},
+      {"x,y\n\xE2\x88\x92"
+       "1,2\n",
+       "f, line 2, column 1: expected a number for x, found \"\xE2\x88\x92"
+       "1\" (U+2212 MINUS "
+       "SIGN where a number has \"-\")",
+       {}},
+      {"x,y\n1,2\n3\n",
+       "f, line 3, column 2: expected a number for y, found the end of the line (the header names "
+       "2 columns, this row has 1 field)",
+       {{TReadOption::DropMissing}}},
+      {"x,y\n\"1,2\n3,4\n",
+       "f, line 2, column 1: a quote that is not closed before the end of the file",
+       {}},
+      {"x,y\nM\xE9,3\n",
+       "f, line 2: not UTF-8 text (the byte 0xE9 in \"M\\xE9\")",
+       {{TReadOption::Encoding}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseData(c.text, "f");
+      ADD_FAILURE() << "read";
+    } catch (const EDataError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+      ASSERT_EQ(e.Fault().Hints.size(), c.hints.size());
+      for (std::size_t h = 0; h < c.hints.size(); ++h) {
+        ASSERT_EQ(e.Fault().Hints[h].Options.size(), c.hints[h].size());
+        for (std::size_t o = 0; o < c.hints[h].size(); ++o)
+          EXPECT_EQ(e.Fault().Hints[h].Options[o].Option, c.hints[h][o]);
+      }
+    }
+  }
+  // UTF-16 without its mark: every other byte a NUL.
+  try {
+    ParseData(Utf16(kPlain, true), "f");
+    ADD_FAILURE() << "read";
+  } catch (const EDataError& e) {
+    ASSERT_EQ(e.Fault().Hints.size(), 1u);
+    EXPECT_EQ(e.Fault().Hints[0].Options[0].Value, "utf-16-le");
+  }
+  // The same files with the options the hints name.
+  TReadOptions german;
+  german.Decimal = ',';
+  german.Thousands = '.';
+  EXPECT_EQ(ParseData("x;y\n10,125;1.234\n12,500;250.000\n", "f", german).Y,
+            (std::vector<Extended>{1234, 250000}));
+  TReadOptions semicolons;
+  semicolons.Separator = ';';
+  semicolons.DropMissing = true;
+  const TUserData trailing = ParseData("x;y\n1,5;2,5\n3,75\n4,25;5\n", "f", semicolons);
+  EXPECT_EQ(trailing.X, (std::vector<Extended>{1.5L, 4.25L}));
+  EXPECT_EQ(trailing.DroppedRows, 1);
+  // Marks that cannot be grouping read as they always did: R's write.csv2 beside a point.
+  EXPECT_EQ(ParseData("x;y\n8,3;1.03e1\n", "f").Y, (std::vector<Extended>{10.3L}));
+}
+
+// A row-name column that holds numbers that do not count rows is skipped with a note; row
+// names 1, 2, 3 or 0, 1, 2 (R, pandas) and names in words pass without one.
+TEST(DataFile, RowNamesThatHoldNumbersAreNoted) {
+  const TUserData shifted = ParseData("x y\n1.5 2 3\n2.5 4 5\n", "f");
+  ASSERT_EQ(shifted.Notes.size(), 1u);
+  EXPECT_EQ(shifted.Notes[0].Text(),
+            "f, line 2, column 1: column 1 is skipped as row names (the header has no name for "
+            "it), but it holds numbers that do not count rows: \"1.5\"; if the header is one "
+            "name short, the columns are shifted");
+  for (const char* text : {"x y\n1 2 3\n2 4 5\n", ",x,y\n0,2,3\n1,4,5\n", "x y\na 2 3\nb 4 5\n"})
+    EXPECT_TRUE(ParseData(text, "f").Notes.empty()) << text;
+}
+
+// Messages keep to a bounded size however many columns a file has, and a line's memory is a
+// small multiple of its length.
+TEST(DataFile, WideLinesCostAMultipleOfTheirLength) {
+  std::string line;
+  for (int i = 0; i < 200000; ++i) line += i == 0 ? "1" : ",1";
+  try {
+    ParseData(line + "\n" + line + "\n", "wide.csv");
+    ADD_FAILURE() << "read";
+  } catch (const EColumnChoiceNeeded& e) {
+    EXPECT_EQ(e.Count, 200000u);
+    EXPECT_LT(std::strlen(e.what()), 400u);
+    EXPECT_NE(std::string(e.what()).find("20 and 199980 more"), std::string::npos) << e.what();
+  }
+  const std::uint64_t limit = WorkLimitBytes();
+  SetWorkLimitBytes(4 * line.size() + (1 << 20));
+  TReadOptions columns{.Columns = TColumnChoice{"1", "2"}};
+  EXPECT_EQ(ParseData(line + "\n" + line + "\n", "wide.csv", columns).NumPoints(), 2);
+  SetWorkLimitBytes(limit);
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// The files the real tools wrote (tests/data/writers, made by make_fixtures.sh there): each
+// read to the very bits of plain.csv's points (less the rows whose value the writer left
+// missing, with DropMissing), with the one option a user would add where it needs one;
+// without that option, refused with the fault that names it.
+TEST(DataFile, ReadsWhatTheRealToolsWriteOrNamesTheOptionThatReadsIt) {
+  const std::filesystem::path writers = QUILLON_TEST_DATA "/writers";
+  const TUserData plain = ReadDataFile((writers / "plain.csv").string());
+  using TSet = void (*)(TReadOptions&);
+  struct Case {
+    const char* file;
+    TSet set;                  // the option it needs, or nullptr
+    std::vector<int> dropped;  // plain's rows the writer left missing
+    bool names;                // the header names Girth and Volume
+    TReadOption refusedFor;    // without the option: the hint of its refusal
+  };
+  const auto none = TReadOption::Columns;  // no refusal without options
+  const Case kCases[] = {
+      {"pandas_to_csv_quote_all.csv", nullptr, {}, true, none},
+      {"pandas_to_csv_utf16.csv", nullptr, {}, true, none},
+      {"pandas_to_csv_header_line_break.csv", nullptr, {}, false, none},
+      {"pandas_to_csv_tab_nan.tsv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {0, 3},
+       true,
+       TReadOption::DropMissing},
+      {"pandas_to_csv_tab_decimal_comma.tsv",
+       [](TReadOptions& o) { o.Decimal = ','; },
+       {},
+       true,
+       TReadOption::Decimal},
+      {"pandas_to_csv_pipe.csv",
+       [](TReadOptions& o) { o.Separator = '|'; },
+       {},
+       true,
+       TReadOption::Separator},
+      {"pandas_to_csv_na_rep_null.csv",
+       [](TReadOptions& o) {
+         o.NaValues = {"NULL"};
+         o.DropMissing = true;
+       },
+       {0, 3},
+       true,
+       TReadOption::NaValues},
+      {"r_write_table_tab_na.txt",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {1},
+       true,
+       TReadOption::DropMissing},
+      {"r_write_csv_utf16le.csv",
+       [](TReadOptions& o) { o.Encoding = TEncoding::Utf16LE; },
+       {},
+       true,
+       TReadOption::Encoding},
+      {"r_write_csv2_latin1.csv",
+       [](TReadOptions& o) { o.Encoding = TEncoding::Latin1; },
+       {},
+       false,
+       TReadOption::Encoding},
+      {"numpy_savetxt_header.txt", nullptr, {}, true, none},
+      {"numpy_savetxt_csv.csv", nullptr, {}, true, none},
+      {"numpy_savetxt_plain.txt", nullptr, {}, false, none},
+      {"csv_excel_tab.tsv", nullptr, {}, true, none},
+      {"csv_unix_dialect.csv", nullptr, {}, true, none},
+      {"csv_padded_quoted.csv", nullptr, {}, true, none},
+      {"csv_percent_comments.csv",
+       [](TReadOptions& o) { o.Comment = "%"; },
+       {},
+       true,
+       TReadOption::Comment},
+      {"sqlite_csv.csv", nullptr, {}, true, none},
+      {"sqlite_column.txt", nullptr, {}, true, none},
+      {"sqlite_tabs_null.tsv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {1},
+       true,
+       TReadOption::DropMissing},
+      {"sqlite_list.txt",
+       [](TReadOptions& o) { o.Separator = '|'; },
+       {},
+       true,
+       TReadOption::Separator},
+      {"jq_csv.csv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {2},
+       true,
+       TReadOption::DropMissing},
+      {"jq_tsv.tsv",
+       [](TReadOptions& o) { o.DropMissing = true; },
+       {2},
+       true,
+       TReadOption::DropMissing},
+      {"octave_dlmwrite_tab.txt", nullptr, {}, false, none},
+      {"octave_save_text.txt", nullptr, {}, false, none},
+      {"gnumeric_csv.csv", nullptr, {}, true, none},
+      {"gnumeric_semicolon_quoted.txt", nullptr, {}, true, none},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (writers / c.file).string();
+    if (c.refusedFor != none) {
+      try {
+        ReadDataFile(path);
+        ADD_FAILURE() << "read without its option";
+      } catch (const EDataError& e) {
+        ASSERT_FALSE(e.Fault().Hints.empty()) << e.what();
+        EXPECT_EQ(e.Fault().Hints[0].Options[0].Option, c.refusedFor) << e.what();
+      }
+    }
+    TReadOptions options;
+    if (c.set != nullptr) c.set(options);
+    const TUserData data = ReadDataFile(path, options);
+    if (c.names) {
+      EXPECT_EQ(data.XName, "Girth");
+      EXPECT_EQ(data.YName, "Volume");
+    }
+    EXPECT_EQ(data.DroppedRows, static_cast<std::int64_t>(c.dropped.size()));
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < plain.X.size(); ++i) {
+      if (std::find(c.dropped.begin(), c.dropped.end(), static_cast<int>(i)) != c.dropped.end())
+        continue;
+      ASSERT_LT(k, data.X.size());
+      EXPECT_TRUE(SameBits(data.X[k], plain.X[i])) << i;
+      EXPECT_TRUE(SameBits(data.Y[k], plain.Y[i])) << i;
+      ++k;
+    }
+    EXPECT_EQ(k, data.X.size());
+  }
+  // Octave's csvwrite writes 16 digits: 8.300000000000001 is read as written.
+  const TUserData octave = ReadDataFile((writers / "octave_csvwrite.csv").string());
+  EXPECT_TRUE(SameBits(octave.X[0], Nearest("8.300000000000001")));
+  EXPECT_TRUE(SameBits(octave.Y[5], plain.Y[5]));
+  // A German spreadsheet's classic CSV: Windows-1252, a title line, a units row.
+  TReadOptions german;
+  german.Encoding = TEncoding::Cp1252;
+  german.SkipRows = 1;
+  const TUserData units = ReadDataFile((writers / "csv_german_title_units.csv").string(), german);
+  EXPECT_EQ(units.YName, "Temperatur");
+  ASSERT_EQ(units.NumPoints(), 4);
+  EXPECT_TRUE(SameBits(units.X[3], plain.X[3]));
+  // The three that read two ways, each refused with both readings.
+  for (const char* file :
+       {"csv_german_grouping.csv", "csv_german_trailing_blank.csv", "csv_thousands.tsv"})
+    EXPECT_THROW(ReadDataFile((writers / file).string()), EDataError) << file;
+  TReadOptions grouping;
+  grouping.Decimal = ',';
+  grouping.Thousands = '.';
+  EXPECT_EQ(ReadDataFile((writers / "csv_german_grouping.csv").string(), grouping).Y,
+            (std::vector<Extended>{1234, 250000, 1000000}));
+  TReadOptions thousands;
+  thousands.Thousands = ',';
+  EXPECT_EQ(ReadDataFile((writers / "csv_thousands.tsv").string(), thousands).Y,
+            (std::vector<Extended>{1234567.5L, 0.25L, 98765.43L}));
+  // An unquoted label with a space shifts R's write.table: refused, never read shifted.
+  EXPECT_THROW(ReadDataFile((writers / "r_write_table_label_unquoted.txt").string(),
+                            {.Columns = TColumnChoice{"Girth", "Volume"}}),
+               EDataError);
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// A file truncated or grown by another process while it is read is refused, never read
+// short: the change is made once the reader has read its first chunk (inotify's IN_ACCESS),
+// while the rest of the 8 MB is still to come.
+TEST(DataFile, AFileThatChangesWhileItIsReadIsRefused) {
+  const std::string path = ::testing::TempDir() + "/quillon-changing.csv";
+  std::string text = "x,y\n";
+  while (text.size() < (std::size_t{8} << 20)) text += "1.0870219321239647,2.5\n";
+  for (const bool grow : {false, true}) {
+    SCOPED_TRACE(grow ? "grown" : "truncated");
+    {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+    std::thread writer([&] {
+      char event[sizeof(inotify_event) + 256];
+      if (::read(watch, event, sizeof event) <= 0) return;
+      if (grow) {
+        std::FILE* f = std::fopen(path.c_str(), "a");
+        std::fputs("3,4\n", f);
+        std::fclose(f);
+      } else {
+        ::truncate(path.c_str(), 100000);  // in the middle of a number
+      }
+    });
+    try {
+      ReadDataFile(path);
+      ADD_FAILURE() << "read";
+    } catch (const EDataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("quillon-changing.csv: changed while it was read (", 0),
+                0u)
+          << e.what();
+    }
+    writer.join();
+    ::close(watch);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -360,6 +360,84 @@ TEST(QuillonReportInput, BadFilesExitWithStatus2AndTheirMessage) {
   EXPECT_EQ(both.out, "");
 }
 
+// The reader's options as flags: each refusal's hint names the flag that reads the file, and
+// with it the file reads as the plain one does; the flags need --input and a valid value.
+TEST(QuillonReportInput, ReaderOptionsAreFlagsAndTheHintsNameThem) {
+  const std::string writers = kData + "/writers/";
+  const TRun plain = RunReport({"--input", writers + "plain.csv", "--json"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto coefficients = nlohmann::json::parse(plain.out)["coefficients"];
+  struct Case {
+    const char* file;
+    std::vector<std::string> flags;
+    const char* refusal;  // the message without the flags
+  } const kCases[] = {
+      {"pandas_to_csv_pipe.csv",
+       {"--separator", "|"},
+       "pandas_to_csv_pipe.csv, line 2, column 1: expected a number for x, found \"8.3|10.3\" "
+       "(numbers separated by \"|\"); use --separator '|'"},
+      {"pandas_to_csv_tab_decimal_comma.tsv",
+       {"--decimal", ","},
+       "pandas_to_csv_tab_decimal_comma.tsv, line 2, column 1: expected a number for x, found "
+       "\"8,3\" (a decimal comma is read only in lines split at semicolons); use --decimal ,"},
+      {"r_write_csv_utf16le.csv",
+       {"--encoding", "utf-16-le"},
+       "r_write_csv_utf16le.csv, line 1: not UTF-8 text: every other byte is NUL, as in UTF-16 "
+       "(little endian) text without a byte-order mark; use --encoding utf-16-le"},
+      {"csv_percent_comments.csv",
+       {"--comment", "%"},
+       "csv_percent_comments.csv, line 3: the header (line 1) names 6 columns (1 \"%\", 2 "
+       "\"exported\", 3 \"by\", 4 \"a\", 5 \"matrix\", 6 \"language\"), and this row has 2 "
+       "fields; use --comment % (the header line as a comment)"},
+      {"sqlite_list.txt", {"--separator", "|"}, nullptr},
+      {"pandas_to_csv_na_rep_null.csv",
+       {"--na-values", "NULL,NA", "--drop-missing"},
+       "pandas_to_csv_na_rep_null.csv, line 2, column 1: expected a number for x, found "
+       "\"NULL\"; use --na-values NULL (as missing values)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const TRun refused = RunReport({"--input", writers + c.file});
+    EXPECT_EQ(refused.status, 2);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(refused.err, "quillon-report: " + std::string(c.refusal) + "\n");
+    }
+    std::vector<std::string> args = {"--input", writers + c.file, "--json"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const TRun read = RunReport(args);
+    ASSERT_EQ(read.status, 0) << read.err;
+    if (c.flags.back() != "--drop-missing") {
+      EXPECT_EQ(nlohmann::json::parse(read.out)["coefficients"], coefficients);
+    }
+  }
+  const TRun german = RunReport({"--input", writers + "csv_german_grouping.csv"});
+  EXPECT_EQ(german.err,
+            "quillon-report: csv_german_grouping.csv, line 2, column 2: \"1.234\" and \"10,125\" "
+            "(line 2, column 1) read with two decimal marks, \",\" and \".\": one of them may "
+            "group digits; use --decimal , --thousands . (1.234 as 1234) or --decimal . "
+            "--thousands , (10,125 as 10125)\n");
+  struct Usage {
+    std::vector<std::string> args;
+    const char* message;
+  } const kUsage[] = {
+      {{"--separator", ";"}, "--separator needs --input (see --help)"},
+      {{"--input", "x", "--separator", "ab"}, "--separator takes one character: 'ab' (see --help)"},
+      {{"--input", "x", "--separator", "7"},
+       "--separator: a separator is one character: not a quote, a digit, a letter, '.', '+' or "
+       "'-' (see --help)"},
+      {{"--input", "x", "--decimal", ",", "--thousands", ","},
+       "--thousands: the thousands mark and the decimal mark must differ (see --help)"},
+      {{"--input", "x", "--encoding", "ebcdic"},
+       "--encoding takes utf-8, utf-16, utf-16-le, utf-16-be, latin-1 or cp1252: 'ebcdic' (see "
+       "--help)"},
+  };
+  for (const Usage& u : kUsage) {
+    const TRun run = RunReport(u.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quillon-report: " + std::string(u.message) + "\n");
+  }
+}
+
 // A failure after lines were written keeps them, as the window's report box does: the
 // running power overflows at the second point of a run without a fit.
 TEST(QuillonReportInput, ALateFailurePrintsTheLinesBeforeItThenTheMessage) {

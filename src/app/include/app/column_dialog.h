@@ -16,6 +16,10 @@
 
 namespace quillon {
 
+// The names of a refused file's data columns for the dialog: "" for each where the file has
+// no header.
+std::vector<std::string> ColumnNames(const EColumnChoiceNeeded& Error);
+
 class TColumnDialog : public QDialog {
  public:
   // Columns are the data columns' names, as EColumnChoiceNeeded lists them.

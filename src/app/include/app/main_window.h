@@ -8,8 +8,9 @@
 // Beyond these, reached without changing them: the user's own data file, opened from the
 // report box's context menu ("Open Data File…", Ctrl+O), by dropping a file on the window
 // or as the program's argument, with a choice of two columns where it has more and its
-// rows with a missing value left out; the plot window ("Show Plot", Ctrl+P), which compares
-// every method; a window that grows and shrinks with its report box; and big data handled
+// rows with a missing value left out, and read as the import dialog says where the reader
+// needs an option ("Import Data File…", Ctrl+I); the plot window ("Show Plot", Ctrl+P), which
+// compares every method; a window that grows and shrinks with its report box; and big data handled
 // on worker threads (run_rules.h says what is big), with a busy cursor and, after a second,
 // a progress line over the report box's lower edge.
 #pragma once
@@ -113,6 +114,17 @@ class TFormMain : public widgets::TForm {
                                              const std::vector<std::string>& Columns)>
       ChooseColumns;
 
+  // How a data file is read: the import dialog (import_dialog.h), on request for the open
+  // file or one the file dialog picks ("Import Data File…", Ctrl+I), and when a file is
+  // refused for a reason one of the reader's options would mend, with those options set.
+  // Accepted, the file is read with the options chosen; cancelled, nothing changes.
+  widgets::TAction actImportDataFile{QStringLiteral("Import Data File…"), this};
+  // The options the user picks for the file at Path, or nothing for cancel; the import
+  // dialog by default. Fault is why the file was refused, if it was.
+  std::function<std::optional<TReadOptions>(const QString& Path, const TReadOptions& Options,
+                                            const std::optional<TDataFault>& Fault)>
+      ChooseReadOptions;
+
   // The line over the report box's lower edge that says how many rows of the open data
   // file were left out for a missing value, until the file is closed or the line is
   // dismissed with its button.
@@ -165,10 +177,15 @@ class TFormMain : public widgets::TForm {
                QStringList Lines, std::optional<TPlotData> Picture);
   void Open(const QString& Path, bool ErrorsAfterEvent);
   void Read(const QString& Path, const TReadOptions& Options, bool AfterEvent);
-  void AskColumns(const QString& Path, std::vector<std::string> Columns, bool AfterEvent);
+  void AskColumns(const QString& Path, const TReadOptions& Options,
+                  std::vector<std::string> Columns, bool AfterEvent);
   void FileRead(const QString& Path, const TReadOptions& Options,
                 std::shared_ptr<const TUserData> File, int Digits);
   void CloseDataFile();
+  // The import dialog's part of the window (main_window_import.cpp).
+  void SetUpImport();
+  void AskReadOptions(const QString& Path, const TReadOptions& Options,
+                      std::optional<TDataFault> Fault, bool AfterEvent);
   void UpdateBusy();
 #if QUILLON_WITH_PLOT
   void ShowInPlot(const std::shared_ptr<const TRunData>& Data,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "quillon/Utf8.h"
+
 namespace quillon {
 
 // The message of an exception as raised; "Unknown exception" for what is no std::exception.
@@ -30,8 +32,11 @@ inline std::string BoxMessage(std::string Message) {
 }
 
 // Text as one printable line, for a report's header, a picture's labels and every message:
-// control characters (C0, DEL and C1) and bytes that are not UTF-8 become escapes ("\n",
-// "\t", "\r", "\x01", "\u0085", "\xE9" for a stray byte); all else is kept as it is.
+// control characters (C0, DEL and C1), format characters (U+200B..U+200F, the bidi controls
+// U+202A..U+202E and U+2066..U+2069, U+FEFF and the rest of Unicode's category Cf, and the
+// line and paragraph separators) and bytes that are not UTF-8 become escapes ("\n", "\t",
+// "\r", "\x01", "\u0085", "\u202E", "\U000E0001", "\xE9" for a stray byte); all else is kept
+// as it is.
 inline std::string Printable(std::string_view Text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -57,27 +62,17 @@ inline std::string Printable(std::string_view Text) {
       ++i;
       continue;
     }
-    // The length of a well-formed sequence here, or 0.
-    std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
-                         : c >= 0xE0 && c <= 0xEF ? 3
-                         : c >= 0xF0 && c <= 0xF4 ? 4
-                                                  : 0;
-    if (length > Text.size() - i) length = 0;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<unsigned char>(Text[i + k]);
-      const bool first = k == 1;
-      const unsigned low = first && c == 0xE0 ? 0xA0 : first && c == 0xF0 ? 0x90 : 0x80;
-      const unsigned high = first && c == 0xED ? 0x9F : first && c == 0xF4 ? 0x8F : 0xBF;
-      if (b < low || b > high) length = 0;
-    }
+    const std::size_t length = utf8::SequenceLength(Text, i);
     if (length == 0) {
       hex("\\x", c, 2);
       ++i;
       continue;
     }
-    const auto second = static_cast<unsigned char>(Text[i + 1]);
-    if (c == 0xC2 && second < 0xA0)
-      hex("\\u00", second, 2);  // a C1 control
+    const char32_t code = utf8::Decode(Text, i, length);
+    if (code < 0xA0)
+      hex("\\u", static_cast<unsigned>(code), 4);  // a C1 control
+    else if (utf8::IsFormat(code))
+      hex(code > 0xFFFF ? "\\U" : "\\u", static_cast<unsigned>(code), code > 0xFFFF ? 8 : 4);
     else
       out.append(Text.substr(i, length));
     i += length;
