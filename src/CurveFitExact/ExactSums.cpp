@@ -246,9 +246,10 @@ TExactFit TExactSums::Fit(const std::atomic<bool>* Cancel) const {
                  [&] { return exact_detail::FitSums(*sums_, TCancel(Cancel), "TExactSums::Fit"); });
 }
 
-std::vector<std::uint8_t> TExactSums::ToBytes() const {
-  const TGmpScope scope;
-  return Guarded("TExactSums::ToBytes", [&] { return exact_detail::SumsToBytes(*sums_); });
+std::vector<std::uint8_t> TExactSums::ToBytes(const std::atomic<bool>* Cancel) const {
+  const TGmpScope scope(Cancel);
+  return Guarded("TExactSums::ToBytes",
+                 [&] { return exact_detail::SumsToBytes(*sums_, TCancel(Cancel)); });
 }
 
 TExactSums TExactSums::FromBytes(std::span<const std::uint8_t> Bytes,

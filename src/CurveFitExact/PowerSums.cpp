@@ -317,7 +317,8 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::int64_t kMaxReadExponent = std::int64_t{1} << 40;
 
 // CRC-32 (IEEE 802.3, reflected, polynomial 0xEDB88320), as zlib's crc32.
-std::uint32_t Crc32(std::span<const std::uint8_t> Bytes) {
+// The flag is read every megabyte (some milliseconds).
+std::uint32_t Crc32(std::span<const std::uint8_t> Bytes, const TCancel& Cancel) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -328,7 +329,10 @@ std::uint32_t Crc32(std::span<const std::uint8_t> Bytes) {
     return t;
   }();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : Bytes) crc = table[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+  for (std::size_t i = 0; i < Bytes.size(); ++i) {
+    if (i % (1 << 20) == 0) Cancel.Check();
+    crc = table[(crc ^ Bytes[i]) & 0xFFu] ^ (crc >> 8);
+  }
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -488,7 +492,7 @@ void CheckSums(TSums& s, const TCancel& Cancel) {
 
 }  // namespace
 
-std::vector<std::uint8_t> SumsToBytes(const TSums& Sums) {
+std::vector<std::uint8_t> SumsToBytes(const TSums& Sums, const TCancel& Cancel) {
   TWriter w;
   w.Bytes(kTag, sizeof kTag);
   w.Unsigned(kVersion, 4);
@@ -504,14 +508,17 @@ std::vector<std::uint8_t> SumsToBytes(const TSums& Sums) {
   w.Unsigned(Sums.Points, 8);
   w.Unsigned(Sums.Count, 8);
   for (const TChannel& ch : Sums.Channels) w.Unsigned(static_cast<std::uint64_t>(ch.Exponent), 8);
-  for (const mpz_class& v : Sums.S) w.Integer(v);
+  for (const mpz_class& v : Sums.S) {
+    Cancel.Check();
+    w.Integer(v);
+  }
   for (const mpz_class& v : Sums.T) w.Integer(v);
   w.Integer(Sums.Q);
   std::vector<std::uint8_t>& out = w.Out();
   const std::uint64_t length = out.size() + 4;
   for (int i = 0; i < 8; ++i)
     out[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-  const std::uint32_t crc = Crc32(out);
+  const std::uint32_t crc = Crc32(out, Cancel);
   w.Unsigned(crc, 4);
   return std::move(out);
 }
@@ -530,7 +537,7 @@ TSums SumsFromBytes(std::span<const std::uint8_t> Bytes, const TCancel& Cancel) 
            std::to_string(length) + " they state (truncated or padded)");
   const std::span<const std::uint8_t> body = Bytes.first(Bytes.size() - 4);
   TReader tail(Bytes.last(4));
-  if (Crc32(body) != tail.Unsigned(4)) Refuse("the checksum does not match (corrupt)");
+  if (Crc32(body, Cancel) != tail.Unsigned(4)) Refuse("the checksum does not match (corrupt)");
 
   TReader h(body.subspan(kHeader));
   const std::uint64_t terms = h.Unsigned(4);

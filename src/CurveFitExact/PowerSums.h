@@ -139,7 +139,7 @@ TExactFit FitSums(const TSums& Sums, const TCancel& Cancel, const char* Routine)
 
 // The sums as bytes and back (the format of <quillon/ExactSums.h>); PowerSums.cpp. Every
 // field is checked against the others before any is used (see ExactSums.h).
-std::vector<std::uint8_t> SumsToBytes(const TSums& Sums);
+std::vector<std::uint8_t> SumsToBytes(const TSums& Sums, const TCancel& Cancel);
 TSums SumsFromBytes(std::span<const std::uint8_t> Bytes, const TCancel& Cancel);
 
 // The largest leading minor of the normal matrix (S[i + j]) of order Order (at most

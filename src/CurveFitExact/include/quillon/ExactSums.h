@@ -66,7 +66,7 @@
 //    that pass every check of FromBytes and yet are no points' (a leading minor of their
 //    normal matrix below 0, a residual sum of squares below 0 or above the total one):
 //    EMathError "TExactSums::Fit: the sums are not those of any points (...)".
-//  - a cancel flag set while Add, Merge, Fit or FromBytes runs: ECancelled "ExactPolyFit:
+//  - a cancel flag set while Add, Merge, Fit, ToBytes or FromBytes runs: ECancelled "ExactPolyFit:
 //    cancelled", seen between the points, the sums and the solve's steps, and at each of
 //    GMP's allocations inside a step (about every 0.3 s at most on integers of 2^26 bits
 //    here); the storage of the call is released before it returns.
@@ -178,7 +178,7 @@ class TExactSums {
   TExactFit Fit(const std::atomic<bool>* Cancel = nullptr) const;
 
   // The sums as bytes, in the format above, and back.
-  std::vector<std::uint8_t> ToBytes() const;
+  std::vector<std::uint8_t> ToBytes(const std::atomic<bool>* Cancel = nullptr) const;
   static TExactSums FromBytes(std::span<const std::uint8_t> Bytes,
                               const std::atomic<bool>* Cancel = nullptr);
 
