@@ -1111,6 +1111,30 @@ TEST(QuillonReportSafety, AMemoryLimitEndsInOutOfMemoryNeverAnAbort) {
   EXPECT_GT(outOfMemory, 0) << "no limit was low enough to test the message";
 }
 
+// One decimal of 3,000,000 digits under limits on the address space: storage refused to
+// GMP inside the exact fit (its rational results here, at 140 MB) is "Out of memory" like
+// any other, never GMP's own abort ("GNU MP: Cannot allocate memory", exit 134).
+TEST(QuillonReportSafety, StorageRefusedInsideGmpIsOutOfMemoryNeverAnAbort) {
+  if (!kAddressLimitsWork) GTEST_SKIP() << "ulimit -v does not hold an AddressSanitizer build";
+  const TFolder folder("quillon-gmp-limit");
+  const std::string data = folder.Path + "/long.csv";
+  std::string digits(3000000, '0');
+  for (std::size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + i * 7 % 10);
+  WriteFile(data, "1." + digits + ",2\n3,4\n5,7\n6,1\n");
+  int outOfMemory = 0;
+  for (const int megabytes : {100, 140, 180}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    const TRun run = RunShell("ulimit -v " + std::to_string(megabytes * 1024) +
+                              "; exec $REPORT --terms 2 --exact --input " + data);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << ": " << run.err;
+    EXPECT_EQ(run.err.find("GNU MP"), std::string::npos) << run.err;
+    if (run.out.find("(Out of memory)") != std::string::npos ||
+        run.err.find("Out of memory.") != std::string::npos)
+      ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit was low enough to test the message";
+}
+
 // Endless or enormous input that is not text is refused at its first bytes: zeros through
 // a pipe under a limit of 200 MB (read whole, they would pass it ten times over), and a
 // sparse file of 50 GB.
