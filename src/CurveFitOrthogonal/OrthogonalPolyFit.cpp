@@ -342,9 +342,10 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   // five of the terms and three of double-extended pairs of them.
   const std::int64_t points = NumPoints, terms = NumTerms;
   checked::WorkBudget budget;
-  // With the statistics, two more arrays of the terms (the projections' errors and the
-  // coefficients' bounds), and the caller's InverseDiagonal.
-  const std::int64_t termArrays = Statistics != nullptr ? 7 : 5;
+  // The coefficients until all has succeeded; with the statistics, two more arrays of the
+  // terms (the projections' errors and the coefficients' bounds), and the caller's
+  // InverseDiagonal.
+  const std::int64_t termArrays = Statistics != nullptr ? 8 : 6;
   budget.Reserve(4 * points + termArrays * terms, sizeof(Extended))
       .Reserve(3 * terms, sizeof(Pair));
   if (Statistics != nullptr) budget.Reserve(terms, sizeof(Extended));
@@ -375,23 +376,30 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   // block, which the checked run writes again, pass by pass, before it reads it.
   const auto results = checked::PlainThenChecked<false>(
       [&]<class Ops>(Ops) { return fit.template Run<Ops>(mapping, w); });
-  for (std::size_t j = 0; j < t; ++j)
-    Ix::At(Coefs, static_cast<std::int32_t>(j)) = checked::Add(w.Next[j].hi, w.Next[j].lo);
-
-  if (Statistics == nullptr) return;
-  Statistics->ResidualSumOfSquares = std::get<6>(results);
+  // Nothing of the caller's is written until every figure is made: a statistic beyond the
+  // extended range leaves Coefs as they were, as any other failure does.
+  const std::span<Extended> coefs = take(terms);
+  for (std::size_t j = 0; j < t; ++j) coefs[j] = checked::Add(w.Next[j].hi, w.Next[j].lo);
+  const auto writeCoefs = [&] {
+    for (std::size_t j = 0; j < t; ++j) Ix::At(Coefs, static_cast<std::int32_t>(j)) = coefs[j];
+  };
+  if (Statistics == nullptr) return writeCoefs();
+  TOrthogonalFitStatistics statistics;
+  statistics.ResidualSumOfSquares = std::get<6>(results);
   std::int32_t counted = NumPoints;
   if constexpr (kWeighted)
     counted = static_cast<std::int32_t>(
         std::count_if(W.begin(), W.begin() + NumPoints, [](Extended v) { return v != 0; }));
-  Statistics->WeightedPoints = counted;
-  Statistics->InverseDiagonal.assign(t, 0);
+  statistics.WeightedPoints = counted;
+  statistics.InverseDiagonal.assign(t, 0);
   const std::span<Extended> errors = take(terms);
   const std::span<Extended> bounds = take(terms);
-  ProjectionErrors(w.D, w.Gamma, w.Cross, Statistics->ResidualSumOfSquares, errors);
-  CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, Statistics->InverseDiagonal,
-                      bounds, w.Next, w.Current, w.Previous);
-  Statistics->ExpectedDigits = ExpectedDigits(Coefs.first(t), bounds);
+  ProjectionErrors(w.D, w.Gamma, w.Cross, statistics.ResidualSumOfSquares, errors);
+  CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, statistics.InverseDiagonal, bounds,
+                      w.Next, w.Current, w.Previous);
+  statistics.ExpectedDigits = ExpectedDigits(coefs, bounds);
+  writeCoefs();
+  *Statistics = std::move(statistics);
 }
 
 void Dispatch(std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
