@@ -44,8 +44,8 @@ void ReserveBits(std::uint64_t Bits);
 
 // The most bits the sums of one fit may hold in all (128 MiB), whatever the memory: a
 // bound on the time of the pass, of a merge and of the solve. Sums of 10 points of
-// 10^6-digit decimals with 10 terms hold about 2^29.2; extended reals in [-1, 1] with 50
-// terms about 2^21.
+// 10^6-digit decimals with 10 terms hold about 2^29.5; extended reals in [-1, 1] (down to
+// 2^-20) with 50 terms about 2^19.
 inline constexpr std::uint64_t kMaxSumsBits = std::uint64_t{1} << 30;
 
 // Raised when sums would pass kMaxSumsBits, or count more points than a 64-bit counter

@@ -34,7 +34,7 @@
 //
 // Bounds. Sums have at most kMaxExactSumsTerms (50) terms: the solve's time grows about as
 // p⁵ (50 terms of extended reals: some seconds). Sums hold at most 2^30 bits in all (128
-// MiB; 10 points of 10^6-digit decimals with 10 terms hold about 2^29.2): a pass, a merge
+// MiB; 10 points of 10^6-digit decimals with 10 terms hold about 2^29.5): a pass, a merge
 // or a read that would build more is refused before it builds anything, so that no
 // values, and no merge of sums of far apart scales, can make a merge or a fit run for
 // minutes. ExactPolyFit's sums have the same bound.
