@@ -219,10 +219,6 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
 
 namespace {
 
-double ExactCost(std::size_t NumPoints, std::int32_t NumTerms) {
-  return FitCost(TMethod::Exact, static_cast<std::int32_t>(NumPoints), NumTerms);
-}
-
 // The exact fit of decimal texts; a text that is no decimal number raises ValueError naming it.
 py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t NumTerms,
                           const TName& YName) {
@@ -240,11 +236,12 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
   const auto numPoints = static_cast<std::int32_t>(inputs->X.size());
   TExactFit fit;
   try {
-    fit = RunInterruptible<TExactFit>(
-        ExactCost(inputs->X.size(), NumTerms), {}, [inputs, numPoints, NumTerms](const TCancel&) {
-          return RunExactFit(std::span<const std::string>(inputs->X), inputs->Y, inputs->W,
-                             numPoints, NumTerms);
-        });
+    fit = RunInterruptible<TExactFit>(ExactFitCost(inputs->X, inputs->Y, inputs->W, NumTerms), {},
+                                      [inputs, numPoints, NumTerms](const TCancel& Cancel) {
+                                        return RunExactFit(std::span<const std::string>(inputs->X),
+                                                           inputs->Y, inputs->W, numPoints,
+                                                           NumTerms, &Cancel);
+                                      });
   } catch (const EMathError& e) {
     if (std::string_view(e.what()).ends_with("(fewer distinct x values than terms)")) {
       std::vector<mpq_class> seen;
@@ -285,8 +282,10 @@ py::object ExactFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t Num
   TExactFit fit;
   try {
     fit = RunInterruptible<TExactFit>(
-        ExactCost(xs.size(), NumTerms), {inputs.X.Array, inputs.Y.Array, inputs.W.Array},
-        [=](const TCancel&) { return RunExactFit(xs, ys, ws, numPoints, NumTerms); });
+        ExactFitCost(xs, ys, ws, NumTerms), {inputs.X.Array, inputs.Y.Array, inputs.W.Array},
+        [=](const TCancel& Cancel) {
+          return RunExactFit(xs, ys, ws, numPoints, NumTerms, &Cancel);
+        });
   } catch (const EQuillonError&) {
     inputs.NameNonFiniteValues();
     throw;

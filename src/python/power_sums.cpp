@@ -24,11 +24,15 @@ namespace {
 
 using TSumsPtr = std::shared_ptr<TExactSums>;
 
-// The Python object: the sums behind a shared pointer, so that a worker abandoned by Ctrl+C
-// writes to sums nobody sees any more (add() sums into a fresh object and merges at the end).
+// The Python object: the sums behind a shared pointer to sums that are never changed once
+// made. add() and merge() make new sums on their worker and put them in place with the GIL
+// held, so that a worker abandoned by Ctrl+C writes to sums nobody sees, and one still
+// reading the sums (a merge of another object running on its thread) reads them whole.
 struct TPowerSums {
   TSumsPtr Sums;
 };
+
+static_assert(kExactMaxTerms == kMaxExactSumsTerms, "PowerSums takes the terms TExactSums does");
 
 std::int32_t TermsArgument(py::handle Terms) {
   const std::int32_t terms = CountOf(Terms, "terms");
@@ -65,18 +69,18 @@ TExactSums AddTexts(TPowerSums& Self, py::handle X, py::handle Y, py::handle W,
   const std::int32_t terms = Self.Sums->NumTerms();
   const bool weighted = static_cast<bool>(W);
   try {
-    return RunInterruptible<TExactSums>(
-        FitCost(TMethod::Exact, static_cast<std::int32_t>(texts->X.size()), terms), {},
-        [texts, terms, weighted, Threads](const TCancel& Cancel) {
-          TExactSums part(terms);
-          const TExactPass pass{Threads, &Cancel};
-          const std::span<const std::string> x(texts->X), y(texts->Y), w(texts->W);
-          if (weighted)
-            part.Add(x, y, w, pass);
-          else
-            part.Add(x, y, pass);
-          return part;
-        });
+    return RunInterruptible<TExactSums>(ExactFitCost(texts->X, texts->Y, texts->W, terms), {},
+                                        [texts, terms, weighted, Threads](const TCancel& Cancel) {
+                                          TExactSums part(terms);
+                                          const TExactPass pass{Threads, &Cancel};
+                                          const std::span<const std::string> x(texts->X),
+                                              y(texts->Y), w(texts->W);
+                                          if (weighted)
+                                            part.Add(x, y, w, pass);
+                                          else
+                                            part.Add(x, y, pass);
+                                          return part;
+                                        });
   } catch (const EMathError&) {
     if (const auto bad = FindBadText(texts->X, texts->Y, texts->W)) {
       const TName names[] = {TName{"x"}, TName{"y"}, TName{"w"}};
@@ -101,17 +105,16 @@ TExactSums AddReals(TPowerSums& Self, py::handle X, py::handle Y, py::handle W,
   if (W) CheckSameLength(xs.size(), ws.size(), "w");
   const std::int32_t terms = Self.Sums->NumTerms();
   try {
-    return RunInterruptible<TExactSums>(
-        FitCost(TMethod::Exact, static_cast<std::int32_t>(xs.size()), terms), {x, y, w},
-        [=](const TCancel& Cancel) {
-          TExactSums part(terms);
-          const TExactPass pass{Threads, &Cancel};
-          if (W)
-            part.Add(xs, ys, ws, pass);
-          else
-            part.Add(xs, ys, pass);
-          return part;
-        });
+    return RunInterruptible<TExactSums>(ExactFitCost(xs, ys, ws, terms), {x, y, w},
+                                        [=](const TCancel& Cancel) {
+                                          TExactSums part(terms);
+                                          const TExactPass pass{Threads, &Cancel};
+                                          if (W)
+                                            part.Add(xs, ys, ws, pass);
+                                          else
+                                            part.Add(xs, ys, pass);
+                                          return part;
+                                        });
   } catch (const EQuillonError&) {
     NameNonFinite(X, xs, TName{"x"});
     NameNonFinite(Y, ys, TName{"y"});
@@ -120,34 +123,52 @@ TExactSums AddReals(TPowerSums& Self, py::handle X, py::handle Y, py::handle W,
   }
 }
 
+// Self's sums with Other's points: new sums, made where the merge's size says (on a worker
+// that reads the cancel flag when large). Self is left as it was until the caller puts them
+// in place.
+TSumsPtr Merged(const TPowerSums& Self, TSumsPtr Other) {
+  const TSumsPtr mine = Self.Sums;
+  return RunInterruptible<TSumsPtr>(ExactSumsMergeCost(mine->MergedSizeBits(*Other)), {},
+                                    [mine, Other](const TCancel& Cancel) {
+                                      auto merged = std::make_shared<TExactSums>(*mine);
+                                      merged->Merge(*Other, &Cancel);
+                                      return TSumsPtr(std::move(merged));
+                                    });
+}
+
 void Add(TPowerSums& Self, py::handle X, py::handle Y, py::handle W, py::handle Threads) {
   if (W && W.is_none()) W = py::handle();
   const std::int32_t threads = ThreadsArgument(Threads);
-  TExactSums part = HoldsText(X) || HoldsText(Y) || (W && HoldsText(W))
-                        ? AddTexts(Self, X, Y, W, threads)
-                        : AddReals(Self, X, Y, W, threads);
-  Self.Sums->Merge(part);
+  auto part = std::make_shared<TExactSums>(HoldsText(X) || HoldsText(Y) || (W && HoldsText(W))
+                                               ? AddTexts(Self, X, Y, W, threads)
+                                               : AddReals(Self, X, Y, W, threads));
+  Self.Sums = Merged(Self, std::move(part));
 }
 
 py::bytes ToBytes(const TPowerSums& Self) {
-  const std::vector<std::uint8_t> bytes = Self.Sums->ToBytes();
+  const TSumsPtr sums = Self.Sums;
+  const std::vector<std::uint8_t> bytes = RunInterruptible<std::vector<std::uint8_t>>(
+      ExactSumsMergeCost(sums->SizeBits()), {},
+      [sums](const TCancel& Cancel) { return sums->ToBytes(&Cancel); });
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 TPowerSums FromBytes(const py::bytes& Bytes) {
   const std::string_view view = Bytes;
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(view.data()),
-                                            view.size());
-  return TPowerSums{std::make_shared<TExactSums>(TExactSums::FromBytes(bytes))};
+  // Read on a worker when large: its checks cost up to a solve of the sums' order.
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(view.begin(), view.end());
+  return TPowerSums{RunInterruptible<TSumsPtr>(
+      ExactSumsMergeCost(8 * static_cast<std::uint64_t>(bytes->size())), {},
+      [bytes](const TCancel& Cancel) {
+        return std::make_shared<TExactSums>(TExactSums::FromBytes(*bytes, &Cancel));
+      })};
 }
 
 py::object Fit(const TPowerSums& Self) {
   const TSumsPtr sums = Self.Sums;
-  const TExactFit fit = RunInterruptible<TExactFit>(
-      // The solve alone: about p³/3 steps on integers of p² words or so.
-      static_cast<double>(sums->NumTerms()) * sums->NumTerms() * sums->NumTerms() *
-          sums->NumTerms() * sums->NumTerms(),
-      {}, [sums](const TCancel& Cancel) { return sums->Fit(&Cancel); });
+  const TExactFit fit =
+      RunInterruptible<TExactFit>(ExactSumsFitCost(sums->NumTerms(), sums->SizeBits()), {},
+                                  [sums](const TCancel& Cancel) { return sums->Fit(&Cancel); });
   TPythonFit result = FromExact(fit, static_cast<std::int64_t>(sums->NumPoints()), sums->NumTerms(),
                                 sums->Weighted());
   // The points are not kept: no arrays, and no condition number of their normal equations.
@@ -174,18 +195,17 @@ py::object PolyFitFilesPy(const py::iterable& Paths, py::handle Terms, py::handl
   std::vector<std::string> paths;
   for (const py::handle path : Paths) paths.push_back(py::str(os.attr("fspath")(path)));
   if (paths.empty()) throw py::value_error("polyfit_files needs at least one file");
-  auto total = std::make_shared<TExactSums>(terms);
+  TSumsPtr total = std::make_shared<TExactSums>(terms);
   for (const std::string& path : paths) {
-    TExactSums part = RunInterruptible<TExactSums>(
+    total = RunInterruptible<TSumsPtr>(
         // Reading and summing a file of unknown size: always worth a worker.
-        2 * kInlineCost, {}, [path, read, terms, threads](const TCancel& Cancel) {
+        2 * kInlineCost, {}, [path, read, threads, total](const TCancel& Cancel) {
           const TUserData data = ReadDataFile(path, read);
           const std::vector<std::string_view> x = data.XText.Views(), y = data.YText.Views();
-          TExactSums sums(terms);
-          sums.Add(x, y, TExactPass{threads, &Cancel});
-          return sums;
+          auto sums = std::make_shared<TExactSums>(*total);
+          sums->Add(x, y, TExactPass{threads, &Cancel});
+          return TSumsPtr(std::move(sums));
         });
-    total->Merge(part);
   }
   return Fit(TPowerSums{total});
 }
@@ -238,7 +258,7 @@ nothing.)",
       .def(
           "merge",
           [](TPowerSums& self, const TPowerSums& other) -> TPowerSums& {
-            self.Sums->Merge(*other.Sums);
+            self.Sums = Merged(self, other.Sums);
             return self;
           },
           py::arg("other"),

@@ -126,6 +126,15 @@ TEST(OrthogonalPolyFit, FaultsOfTheValuesWriteNothing) {
   Fit overflow{{0, 1, 2, 3}, {huge, huge, huge, huge}, {}};
   EXPECT_ERROR(overflow.Run(2), EOverflow, "Floating point overflow");  // the sum of y
   EXPECT_TRUE(overflow.TailUntouched(0));
+  // The coefficients are finite (a slope of 10^3000), the statistics are not: 1/Σ(x - x̄)²
+  // passes the extended range. Found by fuzz_orthogonal_poly_fit: the coefficients were
+  // written before the statistics failed.
+  Fit statistics{{1e-3000L, 2e-3000L, 3e-3000L}, {1, 2, 3}, {}};
+  TOrthogonalFitStatistics figures;
+  EXPECT_ERROR(OrthogonalPolyFit(statistics.X, statistics.Y, {}, statistics.Coefs, figures, 3, 2),
+               EOverflow, "Floating point overflow");
+  EXPECT_TRUE(statistics.TailUntouched(0));
+  EXPECT_TRUE(figures.InverseDiagonal.empty());
 }
 
 TEST(OrthogonalPolyFit, FewerDistinctXThanTermsIsRefused) {
