@@ -102,6 +102,25 @@ TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t
       // A sum of squares beyond the extended range.
     }
   }
+  report.Weighted = !Data.W.empty();
+  if (Options.DegreesUpTo) {
+    try {
+      report.Degrees = DegreeTable(Data.X, Data.Y, Data.W, Data.NumPoints, *Options.DegreesUpTo);
+    } catch (const EQuillonError& e) {
+      report.DegreesError = e.what();
+    }
+  }
+  if (Options.Level) {
+    std::string error;
+    const std::optional<TLeastSquaresStatistics> fit =
+        LeastSquaresStatistics(Data.X, Data.Y, Data.W, Data.NumPoints, NumTerms, &error);
+    try {
+      if (!fit) throw EMathError(error);
+      report.Intervals = Intervals(*fit, *Options.Level, Options.PredictAt);
+    } catch (const EQuillonError& e) {
+      report.IntervalsError = e.what();
+    }
+  }
   // The exact solution, computed once for both uses.
   const bool exact = Options.Exact && report.HasFit() && Data.W.empty();
   if (exact || Options.Compare) {

@@ -4,9 +4,11 @@
 // the plot and the window all render that value; none of them fits again.
 #pragma once
 
+#include "engine/degree_table.h"
 #include "engine/exact_comparison.h"
 #include "engine/fit_data.h"
 #include "engine/fitted_values.h"
+#include "engine/intervals.h"
 #include "engine/method_comparison.h"
 #include "engine/statistics.h"
 #include "engine/trust.h"
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,12 @@ struct TReportOptions {
   bool Exact = false;    // compute the exact comparison (tests 1 and 2; not with weights,
                          // which the fit test's fit does not take)
   bool Compare = false;  // compare every method on the data (any test number)
+  // The degree table of 1 to this many terms (any test number).
+  std::optional<std::int32_t> DegreesUpTo = std::nullopt;
+  // The intervals at this level, of the least-squares fit of the report's terms: its
+  // coefficients' and, at each of PredictAt, its curve's (any test number).
+  std::optional<Extended> Level = std::nullopt;
+  std::span<const Extended> PredictAt = {};
 };
 
 struct TFitReport {
@@ -86,6 +95,14 @@ struct TFitReport {
   std::optional<TExactComparison> Exact;  // when asked for
   // When asked for, once the report is written without a failure.
   std::optional<TMethodComparison> Comparison;
+  // The same for the degree table and the intervals, or the reason there are none (the
+  // orthogonal fit's message). Both are weighted where the data have weights (Weighted),
+  // as the comparison's orthogonal and exact fits are; the report's own lines never are.
+  std::optional<TDegreeTable> Degrees;
+  std::string DegreesError;
+  std::optional<TIntervals> Intervals;
+  std::string IntervalsError;
+  bool Weighted = false;
 
   std::exception_ptr Error;  // what ended the run early, as raised
   std::string ErrorMessage;  // its message
