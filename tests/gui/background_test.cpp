@@ -133,7 +133,8 @@ class TestBackground : public QObject {
     file.close();
     QVERIFY(file.size() > quillon::kInlineFileBytes);
     std::vector<std::vector<std::string>> asked;
-    form->ChooseColumns = [&asked](const QString&, const std::vector<std::string>& Columns) {
+    form->DataFile.ChooseColumns = [&asked](const QString&,
+                                            const std::vector<std::string>& Columns) {
       asked.push_back(Columns);
       return std::optional<quillon::TColumnChoice>(quillon::TColumnChoice{"1", "3"});
     };

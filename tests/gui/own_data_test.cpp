@@ -88,7 +88,8 @@ class TestOwnData : public QObject {
 
   void HookDialogs(TFormMain& Form) {
     Form.ChooseDataFile = [this] { return chosen; };
-    Form.ChooseColumns = [this](const QString& FileName, const std::vector<std::string>& Names) {
+    Form.DataFile.ChooseColumns = [this](const QString& FileName,
+                                         const std::vector<std::string>& Names) {
       asked.push_back({FileName, Names});
       return columns;
     };

@@ -7,27 +7,26 @@
 //
 // Beyond these, reached without changing them: the user's own data file, opened from the
 // report box's context menu ("Open Data File…", Ctrl+O), by dropping a file on the window
-// or as the program's argument, with a choice of two columns where it has more and its
-// rows with a missing value left out; the plot window ("Show Plot", Ctrl+P), which compares
-// every method; a window that grows and shrinks with its report box; and big data handled
-// on worker threads (run_rules.h says what is big), with a busy cursor and, after a second,
+// or as the program's argument (the data-file session, data_file_session.h); the plot
+// window ("Show Plot", Ctrl+P), which compares every method (plot_runs.h); a window that
+// grows and shrinks with its report box; and big data handled on worker threads
+// (run_scheduler.h; run_rules.h says what is big), with a busy cursor and, after a second,
 // a progress line over the report box's lower edge.
+//
+// This file sets the window up and forwards its events; the runs and the data file have
+// files of their own.
 #pragma once
 
+#include "app/data_file_session.h"
 #include "app/run_rules.h"
-#include "engine/data_file.h"
-#include "engine/data_sets.h"
-#include "engine/fit_data.h"
-#include "engine/fit_report.h"
+#include "app/run_scheduler.h"
 #include "widgets/controls.h"
 #include "widgets/form.h"
 #include "widgets/spin_edit.h"
 #include "widgets/up_down.h"
-#include "widgets/worker.h"
-
-#include "report/plot_data.h"
 
 #if QUILLON_WITH_PLOT
+#include "app/plot_runs.h"
 #include "app/plot_window.h"
 #endif
 
@@ -43,20 +42,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace quillon {
-
-// The data of one run, kept for as long as work on it may go on: a built-in set, copied,
-// or a data file, shared.
-struct TRunData {
-  TFitDataSet DataSet;
-  std::shared_ptr<const TUserData> File;
-  int Digits = 1;  // DecimalDigits of the data, for the cost of the exact comparison
-  TFitData Fit() const { return File ? FitDataOf(*File) : FitDataOf(DataSet); }
-};
 
 class TFormMain : public widgets::TForm {
  public:
@@ -91,27 +79,14 @@ class TFormMain : public widgets::TForm {
   void FormDropFiles(widgets::TObject& Sender, const QStringList& Files);
 
   // Reads the file at Path and, once the window is shown, reports on its data until the
-  // data-set selector changes. A file that cannot be read shows its message in the error
-  // box and changes nothing. A big file is read on a worker thread; a change of the
-  // data-set selector meanwhile drops it.
-  //
-  // A file of more than two data columns asks which two are x and y (ChooseColumns): once
-  // the window is shown, and for a dropped file once the drop is over. Cancelled, nothing
-  // changes. The choice holds while the file stays open: the selectors refit the data read
-  // with it, and opening the same file again reads it with the same choice, without asking;
-  // once another file or a built-in set has been shown, it asks again. Rows with a missing
-  // value are left out, as R's na.omit does, and the notice line says how many.
+  // data-set selector changes (data_file_session.h). A file that cannot be read shows its
+  // message in the error box and changes nothing; a big file is read on a worker thread,
+  // and a change of the data-set selector meanwhile drops it. Rows with a missing value are
+  // left out, and the notice line says how many.
   void OpenDataFile(const QString& Path);
 
   // The file the user picks to open, or an empty text; the file dialog by default.
   std::function<QString()> ChooseDataFile;
-
-  // The two columns of the file named FileName that the user picks as x and y, each by its
-  // number from 1, or nothing for cancel. Columns are the file's data columns' names
-  // (empty where it has none). The column dialog (column_dialog.h) by default.
-  std::function<std::optional<TColumnChoice>(const QString& FileName,
-                                             const std::vector<std::string>& Columns)>
-      ChooseColumns;
 
   // The line over the report box's lower edge that says how many rows of the open data
   // file were left out for a missing value, until the file is closed or the line is
@@ -138,58 +113,31 @@ class TFormMain : public widgets::TForm {
   QProgressBar pbProgress{&pnlProgress};
   int ProgressDelayMs = 1000;
 
-  // The numbers of terms of the runs made on the worker thread so far, in order, each
-  // recorded when its fit starts (a run replaced while it waited never starts).
-  std::vector<std::int32_t> WorkerRuns() const;
-  // While the lock returned is held, a run on the worker thread waits at its start (before
-  // it is recorded); for showing what the window does with input that comes meanwhile.
-  std::unique_lock<std::mutex> HoldWorkerRuns() const;
+  // The data-file session and the runs.
+  TDataFileSession DataFile{*this};
+  TRunScheduler Runs{*this, MemoResults};
 
-  // The exact comparisons for the plot window made on its worker so far: how many started,
-  // and how many of them stopped, cancelled, because a newer run was asked for or the plot
-  // window closed.
-  struct TExactWork {
-    int Started = 0;
-    int Cancelled = 0;
-  };
-  TExactWork ExactWorkerLog() const;
-  // While the lock returned is held, an exact comparison on that worker waits at its start
-  // (once counted as started) until the lock is let go or the comparison is cancelled; for
-  // showing that a comparison under way is cancelled however fast this machine solves.
-  std::unique_lock<std::mutex> HoldExactComparisons() const;
-
- private:
-  TRunData CurrentData() const;
-  void StartRun(std::shared_ptr<const TRunData> Data, std::int32_t TestNo, std::int32_t NumTerms);
-  void ShowRun(std::shared_ptr<const TRunData> Data, std::shared_ptr<const TFitReport> Report,
-               QStringList Lines, std::optional<TPlotData> Picture);
-  void Open(const QString& Path, bool ErrorsAfterEvent);
-  void Read(const QString& Path, const TReadOptions& Options, bool AfterEvent);
-  void AskColumns(const QString& Path, std::vector<std::string> Columns, bool AfterEvent);
-  void FileRead(const QString& Path, const TReadOptions& Options,
-                std::shared_ptr<const TUserData> File, int Digits);
-  void CloseDataFile();
-  void UpdateBusy();
+  std::vector<std::int32_t> WorkerRuns() const { return Runs.WorkerRuns(); }
+  std::unique_lock<std::mutex> HoldWorkerRuns() const { return Runs.HoldWorkerRuns(); }
 #if QUILLON_WITH_PLOT
-  void ShowInPlot(const std::shared_ptr<const TRunData>& Data,
-                  const std::shared_ptr<const TFitReport>& Report,
-                  std::optional<TPlotData> Picture);
+  TPlotRuns::TExactWork ExactWorkerLog() const { return plotRuns_.ExactWorkerLog(); }
+  std::unique_lock<std::mutex> HoldExactComparisons() const {
+    return plotRuns_.HoldExactComparisons();
+  }
 #endif
 
-  std::shared_ptr<const TUserData> dataFile_;
-  int dataFileDigits_ = 1;
-  QString dataFilePath_;          // the open file's, canonical
-  TReadOptions dataFileOptions_;  // what it was read with: its columns
-  // The run shown in the report box and the data it was made of: the plot window shows it.
-  std::shared_ptr<const TFitReport> report_;
-  std::shared_ptr<const TRunData> reportData_;
-  std::uint64_t run_ = 0;           // the latest run asked for
-  QString readingName_;             // of the file being read, for the progress line
-  std::int32_t runningPoints_ = 0;  // of the run on the worker, for the progress line
+ private:
+  void SetUpControls();
+  void SetUpProgressLine();
+  void SetUpNoticeLine();
+  void SetUpEvents();
+  std::shared_ptr<const TRunData> CurrentData() const;
+  void FileOpened(const TOpenDataFile& File);
+  void UpdateBusy();
 
-  widgets::TWorker reader_{*this};   // data files
-  widgets::TWorker runner_{*this};   // runs
-  widgets::TWorker plotter_{*this};  // pictures and exact comparisons for the plot window
+#if QUILLON_WITH_PLOT
+  TPlotRuns plotRuns_{*this, PlotWindow};
+#endif
   QTimer progressDelay_;
   // The busy cursor, shown while the workers work; never left behind.
   class TBusyCursor {
@@ -203,14 +151,6 @@ class TFormMain : public widgets::TForm {
    private:
     bool shown_ = false;
   } busyCursor_;
-
-  struct TRunLog {
-    std::mutex Mutex;
-    std::vector<std::int32_t> NumTerms;
-    TExactWork Exact;
-    std::mutex ExactGate;  // held by HoldExactComparisons
-  };
-  std::shared_ptr<TRunLog> runLog_ = std::make_shared<TRunLog>();
 };
 
 // The one main window, created at start-up.

@@ -1,0 +1,115 @@
+#include "app/data_file_session.h"
+
+#include "app/column_dialog.h"
+#include "app/run_rules.h"
+#include "widgets/application.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+// The canonical path of a file, to tell whether two paths name the same file.
+QString CanonicalPath(const QString& Path) {
+  const QFileInfo info(Path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+}  // namespace
+
+TDataFileSession::TDataFileSession(QWidget& Window) : window_(Window), reader_(Window) {
+  ChooseColumns = [this](const QString& FileName,
+                         const std::vector<std::string>& Columns) -> std::optional<TColumnChoice> {
+    TColumnDialog dialog(&window_, FileName, Columns);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
+  };
+  reader_.OnIdle = [this] { widgets::Fire(OnIdle); };
+}
+
+void TDataFileSession::Open(const QString& Path, bool AfterEvent) {
+  reader_.Abandon();  // a newer file replaces one still being read
+  TReadOptions options{.Columns = std::nullopt, .DropMissing = true};
+  // The file that is open, opened again: read with the columns chosen for it.
+  if (file_ && CanonicalPath(Path) == file_->Path) options.Columns = file_->Options.Columns;
+  Read(Path, options, AfterEvent);
+}
+
+void TDataFileSession::Close() {
+  file_.reset();
+  reader_.Abandon();
+}
+
+void TDataFileSession::Read(const QString& Path, const TReadOptions& Options, bool AfterEvent) {
+  if (const QFileInfo info(Path); info.isFile() && !ReadsInline(info.size())) {
+    readingName_ = info.fileName();
+    reader_.Submit([this, Path, Options]() -> widgets::TWorker::TResult {
+      try {
+        auto data = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
+        const int digits = DecimalDigits(data->XText, data->YText);
+        return [this, Path, Options, data, digits] { Opened(Path, Options, data, digits, false); };
+      } catch (const EColumnChoiceNeeded& e) {
+        return [this, Path, columns = e.Columns] { AskColumns(Path, columns, false); };
+      } catch (...) {
+        return [this, error = std::current_exception()] { Refused(error, false); };
+      }
+    });
+    return;
+  }
+  std::shared_ptr<const TUserData> data;
+  try {
+    data = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
+  } catch (const EColumnChoiceNeeded& e) {
+    AskColumns(Path, e.Columns, AfterEvent || !window_.isVisible());
+    return;
+  } catch (...) {
+    Refused(std::current_exception(), AfterEvent);
+    return;
+  }
+  Opened(Path, Options, data, DecimalDigits(data->XText, data->YText), AfterEvent);
+}
+
+void TDataFileSession::AskColumns(const QString& Path, std::vector<std::string> Columns,
+                                  bool AfterEvent) {
+  if (AfterEvent) {
+    // Not while files are being dropped, nor before the window has appeared.
+    QMetaObject::invokeMethod(
+        &window_, [this, Path, Columns = std::move(Columns)] { AskColumns(Path, Columns, false); },
+        Qt::QueuedConnection);
+    return;
+  }
+  const std::optional<TColumnChoice> choice = ChooseColumns(QFileInfo(Path).fileName(), Columns);
+  if (!choice) return;  // cancelled: nothing changes
+  Read(Path, TReadOptions{.Columns = choice, .DropMissing = true}, false);
+}
+
+void TDataFileSession::Opened(const QString& Path, const TReadOptions& Options,
+                              std::shared_ptr<const TUserData> Data, int Digits, bool AfterEvent) {
+  file_ = TOpenDataFile{std::move(Data), Digits, CanonicalPath(Path), Options};
+  try {
+    if (OnOpened) OnOpened(*file_);
+  } catch (...) {
+    ShowError(std::current_exception(), AfterEvent);  // the first run's, say
+  }
+}
+
+void TDataFileSession::Refused(std::exception_ptr Error, bool AfterEvent) {
+  ShowError(std::move(Error), AfterEvent);
+}
+
+void TDataFileSession::ShowError(std::exception_ptr Error, bool AfterEvent) {
+  if (!AfterEvent) {
+    widgets::Application.HandleException(Error);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      &window_, [Error] { widgets::Application.HandleException(Error); }, Qt::QueuedConnection);
+}
+
+}  // namespace quillon

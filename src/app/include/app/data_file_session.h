@@ -1,0 +1,83 @@
+// The main window's data-file session: the user's own data file, from the moment it is
+// asked for until the data-set selector returns to the built-in sets.
+//
+// A file is read within the event or, beyond kInlineFileBytes (run_rules.h), on a worker
+// thread. A file of more than two data columns asks which two are x and y (ChooseColumns):
+// cancelled, nothing changes; chosen, the file is read again with them, and the choice holds
+// while the file stays open (the same file opened again is read with it, without asking).
+// Rows with a missing value are left out, as R's na.omit does. Every opening ends in Opened
+// (the file is the open one now, and OnOpened is raised) or in Refused (its message goes to
+// the error box and nothing changes); those two are the places to hook into.
+#pragma once
+
+#include "engine/data_file.h"
+#include "widgets/worker.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// A data file as the window keeps it open.
+struct TOpenDataFile {
+  std::shared_ptr<const TUserData> Data;
+  int Digits = 1;        // DecimalDigits of its data, for the cost of the exact comparison
+  QString Path;          // canonical, to tell the same file opened again
+  TReadOptions Options;  // what it was read with: its columns
+};
+
+class TDataFileSession {
+ public:
+  // Window owns the dialogs and the error boxes, and receives the reader's results.
+  explicit TDataFileSession(QWidget& Window);
+
+  // Opens the file at Path. AfterEvent: the error box, and the question of the columns, wait
+  // until the event at hand is over (while files are dropped, a box would hold up the
+  // program they come from).
+  void Open(const QString& Path, bool AfterEvent);
+  // Forgets the open file, and drops a file still being read.
+  void Close();
+
+  // The open file; null when there is none.
+  const TOpenDataFile* File() const { return file_ ? &*file_ : nullptr; }
+
+  // Whether a file is being read on the worker, and its name.
+  bool Busy() const { return reader_.Busy(); }
+  const QString& ReadingName() const { return readingName_; }
+
+  // The two columns of the file named FileName that the user picks as x and y, each by its
+  // number from 1, or nothing for cancel. Columns are the file's data columns' names
+  // (empty where it has none). The column dialog (column_dialog.h) by default.
+  std::function<std::optional<TColumnChoice>(const QString& FileName,
+                                             const std::vector<std::string>& Columns)>
+      ChooseColumns;
+
+  // Raised when a file has been read: it is the open file now. What it raises goes to the
+  // error box as an opening's errors do.
+  std::function<void(const TOpenDataFile& File)> OnOpened;
+  // Raised each time the reader becomes idle.
+  std::function<void()> OnIdle;
+
+ private:
+  void Read(const QString& Path, const TReadOptions& Options, bool AfterEvent);
+  void AskColumns(const QString& Path, std::vector<std::string> Columns, bool AfterEvent);
+  void Opened(const QString& Path, const TReadOptions& Options,
+              std::shared_ptr<const TUserData> Data, int Digits, bool AfterEvent);
+  void Refused(std::exception_ptr Error, bool AfterEvent);
+  // Shows Error in the error box, once the event at hand is over where AfterEvent says so.
+  void ShowError(std::exception_ptr Error, bool AfterEvent);
+
+  QWidget& window_;
+  std::optional<TOpenDataFile> file_;
+  QString readingName_;
+  widgets::TWorker reader_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,64 @@
+// The plot window's side of the main window's runs: the picture of the run shown, with the
+// exact comparison and every method compared, each made within the event where it is
+// small (run_rules.h) and on a worker thread of its own otherwise. A newer run, or the plot
+// window closed, cancels the work under way.
+#pragma once
+
+#include "app/plot_window.h"
+#include "app/run_scheduler.h"
+#include "engine/fit_report.h"
+#include "widgets/worker.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace quillon {
+
+class TPlotRuns {
+ public:
+  // Receiver takes the worker's results on the GUI thread.
+  TPlotRuns(QObject& Receiver, TPlotWindow& Window);
+
+  // A newer run: whatever is under way for the plot window is no longer wanted.
+  void Abandon();
+
+  // Shows a run in the plot window, where it is open, with Picture where the run's worker
+  // made it; the exact comparison and every method compared follow where they are missing.
+  void Show(const std::shared_ptr<const TRunData>& Data,
+            const std::shared_ptr<const TFitReport>& Report, std::optional<TPlotData> Picture);
+
+  // Whether work for the plot window is under way.
+  bool Busy() const { return plotter_.Busy(); }
+
+  // Raised each time the worker becomes idle.
+  std::function<void()> OnIdle;
+
+  // The exact comparisons made on the worker so far: how many started, and how many of them
+  // stopped, cancelled, because a newer run was asked for or the plot window closed.
+  struct TExactWork {
+    int Started = 0;
+    int Cancelled = 0;
+  };
+  TExactWork ExactWorkerLog() const;
+  // While the lock returned is held, an exact comparison on the worker waits at its start
+  // (once counted as started) until the lock is let go or the comparison is cancelled.
+  std::unique_lock<std::mutex> HoldExactComparisons() const;
+
+ private:
+  TPlotWindow& window_;
+  std::uint64_t shown_ = 0;  // runs shown so far: a result for an earlier one is dropped
+  widgets::TWorker plotter_;
+
+  struct TLog {
+    std::mutex Mutex;
+    TExactWork Exact;
+    std::mutex ExactGate;  // held by HoldExactComparisons
+  };
+  std::shared_ptr<TLog> log_ = std::make_shared<TLog>();
+};
+
+}  // namespace quillon

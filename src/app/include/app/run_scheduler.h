@@ -1,0 +1,102 @@
+// The main window's run scheduling: each run of the fit test, made within the event or on a
+// worker thread (run_rules.h says which), and its report written into the report box.
+//
+// A run made within the event is over before the next event is handled: the report box
+// holds its report, and a failed fit's exception passes to the caller, leaving the box as
+// far as the report got (empty for a failed fit). A run on the worker leaves the selectors
+// and the window free meanwhile; its report follows when it is done, unless a newer run has
+// replaced it, and a failed one's error box opens once the report box holds what the report
+// got to. A long report goes into the box a slice at a time.
+#pragma once
+
+#include "engine/data_sets.h"
+#include "engine/fit_data.h"
+#include "engine/fit_report.h"
+#include "report/plot_data.h"
+#include "widgets/controls.h"
+#include "widgets/worker.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quillon {
+
+// The data of one run, kept for as long as work on it may go on: a built-in set, copied,
+// or a data file, shared.
+struct TRunData {
+  TFitDataSet DataSet;
+  std::shared_ptr<const TUserData> File;
+  int Digits = 1;  // DecimalDigits of the data, for the cost of the exact comparison
+  TFitData Fit() const { return File ? FitDataOf(*File) : FitDataOf(DataSet); }
+};
+
+// The picture the plot window shows of a report: the curves beside the fitted one are all
+// drawn, and its check boxes keep those they leave out.
+TPlotData PlotWindowPicture(const TFitReport& Report);
+
+class TRunScheduler {
+ public:
+  // Receiver takes the worker's results on the GUI thread; Memo is the report box.
+  TRunScheduler(QObject& Receiver, widgets::TMemo& Memo);
+
+  // Runs the fit test TestNo with NumTerms terms on Data; whatever ran for an earlier run is
+  // no longer wanted. A failed fit made within the event raises its error.
+  void Run(std::shared_ptr<const TRunData> Data, std::int32_t TestNo, std::int32_t NumTerms);
+
+  // The run shown in the report box, and the data it was made of; null before the first.
+  const std::shared_ptr<const TFitReport>& Report() const { return report_; }
+  const std::shared_ptr<const TRunData>& Data() const { return reportData_; }
+
+  // Whether a run is under way on the worker, or a long report is still going into the box.
+  bool Fitting() const { return runner_.Busy(); }
+  bool Writing() const { return memo_.Loading(); }
+  // The points of the run on the worker.
+  std::int32_t FittingPoints() const { return runningPoints_; }
+
+  // Raised when a run starts, before anything else: work for the earlier one is unwanted.
+  std::function<void()> OnRunStarts;
+  // Raised when a run's report is there, before it goes into the report box, with the
+  // picture made on the worker where PictureWanted asked for one when the run started.
+  std::function<void(const std::shared_ptr<const TRunData>& Data,
+                     const std::shared_ptr<const TFitReport>& Report,
+                     std::optional<TPlotData> Picture)>
+      OnReport;
+  std::function<bool()> PictureWanted;
+  // Raised whenever Fitting or Writing may have changed.
+  std::function<void()> OnBusyChanged;
+
+  // The numbers of terms of the runs made on the worker thread so far, in order, each
+  // recorded when its fit starts (a run replaced while it waited never starts).
+  std::vector<std::int32_t> WorkerRuns() const;
+  // While the lock returned is held, a run on the worker thread waits at its start (before
+  // it is recorded).
+  std::unique_lock<std::mutex> HoldWorkerRuns() const;
+
+ private:
+  void Start(std::shared_ptr<const TRunData> Data, std::int32_t TestNo, std::int32_t NumTerms);
+  void Show(std::shared_ptr<const TRunData> Data, std::shared_ptr<const TFitReport> Report,
+            QStringList Lines, std::optional<TPlotData> Picture);
+  void BusyChanged();
+
+  widgets::TMemo& memo_;
+  std::shared_ptr<const TFitReport> report_;
+  std::shared_ptr<const TRunData> reportData_;
+  std::int32_t runningPoints_ = 0;
+  widgets::TWorker runner_;
+
+  struct TRunLog {
+    std::mutex Mutex;
+    std::vector<std::int32_t> NumTerms;
+  };
+  std::shared_ptr<TRunLog> runLog_ = std::make_shared<TRunLog>();
+};
+
+}  // namespace quillon

@@ -1,0 +1,118 @@
+#include "app/plot_runs.h"
+
+#include "app/run_rules.h"
+
+#include <atomic>
+#include <chrono>
+#include <span>
+#include <thread>
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+// The digits the exact unit works with for the data of a run (run_rules.h).
+int ExactDigits(const TRunData& Data) {
+  if (Data.File) return Data.Digits;
+  const auto n = static_cast<std::size_t>(Data.DataSet.NumPoints);
+  return DecimalDigits(DecimalTexts(std::span(Data.DataSet.X).first(n)),
+                       DecimalTexts(std::span(Data.DataSet.Y).first(n)));
+}
+
+// Whether the plot window still lacks what it shows beside a run's fit: the exact
+// comparison and every method compared.
+bool NeedsComparison(const TFitReport& Report) {
+  return Report.HasFit() && (!Report.Exact || !Report.Comparison);
+}
+
+// The run with the exact comparison and every method compared, both from one exact
+// solution, as quillon-report --exact --compare gives them (each method timed over
+// kComparisonSeconds). Once Cancel is set, ECancelled passes.
+std::shared_ptr<const TFitReport> Compared(const TRunData& Data, const TFitReport& Report,
+                                           const std::atomic<bool>* Cancel) {
+  const TFitData fit = Data.Fit();
+  const TExactSolution solution = SolveExactly(fit, Report.NumTerms, Cancel);
+  auto compared = std::make_shared<TFitReport>(Report);
+  compared->Exact = CompareWithExact(solution, *compared);
+  compared->Comparison = CompareMethods(fit, Report.NumTerms, solution, kComparisonSeconds);
+  return compared;
+}
+
+// Waits while Gate is held (TPlotRuns::HoldExactComparisons), unless Cancelled is set.
+void WaitAtGate(std::mutex& Gate, const std::atomic<bool>& Cancelled) {
+  while (!Cancelled) {
+    if (Gate.try_lock()) {
+      Gate.unlock();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+TPlotRuns::TPlotRuns(QObject& Receiver, TPlotWindow& Window) : window_(Window), plotter_(Receiver) {
+  plotter_.OnIdle = [this] { widgets::Fire(OnIdle); };
+}
+
+void TPlotRuns::Abandon() {
+  ++shown_;
+  plotter_.Abandon();
+}
+
+void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
+                     const std::shared_ptr<const TFitReport>& Report,
+                     std::optional<TPlotData> Picture) {
+  if (!window_.isVisible()) return;
+  const std::int32_t points = Data->Fit().NumPoints;
+  const bool compare = NeedsComparison(*Report);
+  if (!compare && Picture) {
+    window_.ShowRun(std::move(*Picture));
+    return;
+  }
+  if (RunsInline(points) &&
+      (!compare || ExactRunsInline(points, Report->NumTerms, ExactDigits(*Data)))) {
+    window_.ShowRun(PlotWindowPicture(compare ? *Compared(*Data, *Report, nullptr) : *Report));
+    return;
+  }
+  // What there is now; the comparisons, and the picture of big data, from the worker. A
+  // newer run, or the plot window closed, cancels them.
+  if (Picture)
+    window_.ShowRun(std::move(*Picture), compare);
+  else if (RunsInline(points))
+    window_.ShowRun(PlotWindowPicture(*Report), compare);
+  plotter_.Submit([this, Data, Report, compare, shown = shown_,
+                   log = log_](const std::atomic<bool>& Cancelled) -> widgets::TWorker::TResult {
+    std::shared_ptr<const TFitReport> result = Report;
+    if (compare) {
+      const auto count = [&log](int TExactWork::*Counter) {
+        const std::lock_guard lock(log->Mutex);
+        ++(log->Exact.*Counter);
+      };
+      count(&TExactWork::Started);
+      WaitAtGate(log->ExactGate, Cancelled);
+      try {
+        result = Compared(*Data, *Report, &Cancelled);
+      } catch (const ECancelled&) {
+        count(&TExactWork::Cancelled);
+        return [] {};  // no longer wanted: dropped unseen
+      }
+    }
+    TPlotData picture = PlotWindowPicture(*result);
+    return [this, shown, picture]() mutable {
+      if (shown == shown_ && window_.isVisible()) window_.ShowRun(std::move(picture));
+    };
+  });
+}
+
+TPlotRuns::TExactWork TPlotRuns::ExactWorkerLog() const {
+  const std::lock_guard lock(log_->Mutex);
+  return log_->Exact;
+}
+
+std::unique_lock<std::mutex> TPlotRuns::HoldExactComparisons() const {
+  return std::unique_lock(log_->ExactGate);
+}
+
+}  // namespace quillon
