@@ -12,6 +12,7 @@
 //   quillon_gui_bench [--hold-seconds S] [--events N] [--big-points N,N...] [--big-steps N]
 //                     [--cancels N]
 #include "testing/gui_driver.h"
+#include "testing/main_window_peer.h"
 #include "app/main_window.h"
 #include "engine/data_sets.h"
 #include "engine/exact_comparison.h"
@@ -343,6 +344,7 @@ void ExactCancelTime(const QString& Folder, int Steps) {
                QByteArray::number(i * i % 17) + '.' + digits + '\n');
   file.close();
   const auto window = std::make_unique<TFormMain>();
+  TFormMainTestPeer peer(*window);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return;
   window->OpenDataFile(file.fileName());
@@ -352,16 +354,16 @@ void ExactCancelTime(const QString& Folder, int Steps) {
   std::vector<double> ms;
   int late = 0;  // comparisons that ended before the step came
   for (int step = 0; step < Steps; ++step) {
-    while (window->ExactWorkerLog().Started < step + 1)
+    while (peer.ExactWork().Started < step + 1)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(500);
-    const int cancelled = window->ExactWorkerLog().Cancelled;
+    const int cancelled = peer.ExactWork().Cancelled;
     QElapsedTimer clock;
     clock.start();
     SetNumTerms(*window, step % 2 == 0 ? 14 : 15);
-    while (window->ExactWorkerLog().Cancelled == cancelled && clock.elapsed() < 60'000)
+    while (peer.ExactWork().Cancelled == cancelled && clock.elapsed() < 60'000)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (window->ExactWorkerLog().Cancelled == cancelled)
+    if (peer.ExactWork().Cancelled == cancelled)
       ++late;
     else
       ms.push_back(Ms(clock));

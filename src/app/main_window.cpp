@@ -277,7 +277,8 @@ void TFormMain::UpdateBusy() {
     lblProgress.setText(QStringLiteral("Writing the report…"));
   else
     lblProgress.setText(QStringLiteral("Comparing with the exact solution…"));
-  if (!pnlProgress.isVisible() && !progressDelay_.isActive()) progressDelay_.start(ProgressDelayMs);
+  if (!pnlProgress.isVisible() && !progressDelay_.isActive())
+    progressDelay_.start(progressDelayMs_);
 }
 
 void TFormMain::actOpenDataFileExecute(widgets::TObject& /*Sender*/) {

@@ -3,9 +3,7 @@
 #include "app/run_rules.h"
 
 #include <atomic>
-#include <chrono>
 #include <span>
-#include <thread>
 #include <utility>
 
 namespace quillon {
@@ -37,17 +35,6 @@ std::shared_ptr<const TFitReport> Compared(const TRunData& Data, const TFitRepor
   compared->Exact = CompareWithExact(solution, *compared);
   compared->Comparison = CompareMethods(fit, Report.NumTerms, solution, kComparisonSeconds);
   return compared;
-}
-
-// Waits while Gate is held (TPlotRuns::HoldExactComparisons), unless Cancelled is set.
-void WaitAtGate(std::mutex& Gate, const std::atomic<bool>& Cancelled) {
-  while (!Cancelled) {
-    if (Gate.try_lock()) {
-      Gate.unlock();
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 }  // namespace
@@ -82,20 +69,15 @@ void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
     window_.ShowRun(std::move(*Picture), compare);
   else if (RunsInline(points))
     window_.ShowRun(PlotWindowPicture(*Report), compare);
-  plotter_.Submit([this, Data, Report, compare, shown = shown_,
-                   log = log_](const std::atomic<bool>& Cancelled) -> widgets::TWorker::TResult {
+  plotter_.Submit([this, Data, Report, compare, shown = shown_, hooks = hooks_](
+                      const std::atomic<bool>& Cancelled) -> widgets::TWorker::TResult {
     std::shared_ptr<const TFitReport> result = Report;
     if (compare) {
-      const auto count = [&log](int TExactWork::*Counter) {
-        const std::lock_guard lock(log->Mutex);
-        ++(log->Exact.*Counter);
-      };
-      count(&TExactWork::Started);
-      WaitAtGate(log->ExactGate, Cancelled);
+      if (hooks) hooks->ComparisonStarts(Cancelled);
       try {
         result = Compared(*Data, *Report, &Cancelled);
       } catch (const ECancelled&) {
-        count(&TExactWork::Cancelled);
+        if (hooks) hooks->ComparisonCancelled();
         return [] {};  // no longer wanted: dropped unseen
       }
     }
@@ -104,15 +86,6 @@ void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
       if (shown == shown_ && window_.isVisible()) window_.ShowRun(std::move(picture));
     };
   });
-}
-
-TPlotRuns::TExactWork TPlotRuns::ExactWorkerLog() const {
-  const std::lock_guard lock(log_->Mutex);
-  return log_->Exact;
-}
-
-std::unique_lock<std::mutex> TPlotRuns::HoldExactComparisons() const {
-  return std::unique_lock(log_->ExactGate);
 }
 
 }  // namespace quillon

@@ -83,15 +83,13 @@ void TRunScheduler::Start(std::shared_ptr<const TRunData> Data, std::int32_t Tes
   const bool picture = PictureWanted && PictureWanted();
   runningPoints_ = Data->Fit().NumPoints;
   // The job sees only what it is given; the window only in its result, on the GUI thread.
-  runner_.Submit([this, Data, TestNo, NumTerms, picture, log = runLog_] {
-    {
-      const std::lock_guard lock(log->Mutex);
-      log->NumTerms.push_back(NumTerms);
-    }
+  runner_.Submit([this, Data, TestNo, NumTerms, picture, hooks = hooks_] {
+    if (hooks) hooks->RunStarts(NumTerms);
     auto report = std::make_shared<const TFitReport>(MakeFitReport(Data->Fit(), TestNo, NumTerms));
     QStringList lines = ReportChunks(*report);
     std::optional<TPlotData> plot;
     if (picture) plot = PlotWindowPicture(*report);
+    if (hooks) hooks->RunEnds();
     return widgets::TWorker::TResult([this, Data, report, lines, plot]() mutable {
       Show(Data, report, std::move(lines), std::move(plot));
     });
@@ -120,15 +118,6 @@ void TRunScheduler::Show(std::shared_ptr<const TRunData> Data,
     failed();
   });
   BusyChanged();
-}
-
-std::vector<std::int32_t> TRunScheduler::WorkerRuns() const {
-  const std::lock_guard lock(runLog_->Mutex);
-  return runLog_->NumTerms;
-}
-
-std::unique_lock<std::mutex> TRunScheduler::HoldWorkerRuns() const {
-  return std::unique_lock(runLog_->Mutex);
 }
 
 }  // namespace quillon

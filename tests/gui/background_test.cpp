@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "gui_test_main.h"
 #include "testing/gui_driver.h"
+#include "testing/main_window_peer.h"
 #include "headless_reports.h"
 #include "common/startup_report.h"
 #include "engine/data_file.h"
@@ -26,6 +27,7 @@
 #include <vector>
 
 using quillon::TFormMain;
+using quillon::TFormMainTestPeer;
 using quillon::gui_test::BuiltInReport;
 using quillon::gui_test::FileReport;
 using quillon::gui_test::TErrorRecorder;
@@ -67,6 +69,7 @@ class TestBackground : public QObject {
   QString big, singular;
   std::unique_ptr<TErrorRecorder> recorder;
   std::unique_ptr<TFormMain> form;
+  std::unique_ptr<TFormMainTestPeer> peer;
 
   QStringList Shown() const { return form->MemoResults.Lines.Strings(); }
 
@@ -87,8 +90,10 @@ class TestBackground : public QObject {
   void init() {
     recorder = std::make_unique<TErrorRecorder>();
     form = std::make_unique<TFormMain>();
+    peer = std::make_unique<TFormMainTestPeer>(*form);
   }
   void cleanup() {
+    peer.reset();
     form.reset();
     recorder.reset();
   }
@@ -97,7 +102,7 @@ class TestBackground : public QObject {
   // report, a busy cursor and, after the delay, the progress line; the file's report
   // follows, and the cursor and the line go.
   void bigFileIsReadBehindTheShownWindow() {
-    form->ProgressDelayMs = 0;
+    peer->SetProgressDelay(0);
     form->OpenDataFile(big);
     QVERIFY(form->Busy());
     form->show();
@@ -169,7 +174,7 @@ class TestBackground : public QObject {
     QObject::connect(&probe, &QTimer::timeout, [&] { handledWhileBusy += form->Busy(); });
     {
       // The run is held at its start, as a fit slower than this machine's would be.
-      const auto held = form->HoldWorkerRuns();
+      const auto held = peer->HoldWorkerRuns();
       QTest::keyClick(&form->eNumTerms, Qt::Key_Up);
       QCOMPARE(form->eNumTerms.text(), QStringLiteral("4"));
       QVERIFY(form->Busy());
@@ -190,12 +195,12 @@ class TestBackground : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     OpenAndWait(big);
-    const std::size_t runsBefore = form->WorkerRuns().size();
+    const std::size_t runsBefore = peer->WorkerRuns().size();
     form->eNumTerms.setFocus(Qt::TabFocusReason);
     constexpr int kKeyEvents = 10;  // 3 to 13 terms
     int sent = 0;
     {
-      const auto held = form->HoldWorkerRuns();
+      const auto held = peer->HoldWorkerRuns();
       QTimer repeat;  // the keyboard's auto-repeat, about 30 a second
       QObject::connect(&repeat, &QTimer::timeout, [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), sent > 0);
@@ -212,7 +217,7 @@ class TestBackground : public QObject {
     QCOMPARE(sent, kKeyEvents);
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
 
-    const std::vector<std::int32_t> all = form->WorkerRuns();
+    const std::vector<std::int32_t> all = peer->WorkerRuns();
     const std::vector<std::int32_t> runs(all.begin() + static_cast<std::ptrdiff_t>(runsBefore),
                                          all.end());
     QCOMPARE(runs, (std::vector<std::int32_t>{4, 3 + kKeyEvents}));
@@ -250,7 +255,10 @@ class TestBackground : public QObject {
     quillon::gui_test::TypeOver(form->seDataSet, QStringLiteral("3"));
     QCOMPARE(Shown(), BuiltInReport(3, 1, 4));
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
-    QTest::qWait(100);
+    // The earlier run ends on the worker, its result made and dropped there.
+    QTRY_COMPARE_WITH_TIMEOUT(peer->WorkerRunsEnded(), static_cast<int>(peer->WorkerRuns().size()),
+                              kWorkMs);
+    QCoreApplication::processEvents();
     QCOMPARE(Shown(), BuiltInReport(3, 1, 4));
     QVERIFY(recorder->messages.isEmpty());
   }
@@ -302,9 +310,9 @@ class TestBackground : public QObject {
   // A long exact comparison for the plot window (10,000-digit decimals, 15 terms) is
   // cancelled by a newer run: its worker stops it and is free for the newer one's, which
   // the plot window closing cancels in turn. The report box follows the runs throughout.
-  // The comparisons are held at their start, so that each is still under way when it is
-  // superseded however fast this machine solves; the exact unit's tests show a fit
-  // stopping mid-way once its flag is set.
+  // The comparisons are held at their start until they are cancelled, so that each is
+  // still under way when it is superseded however fast this machine solves; the exact
+  // unit's tests show a fit stopping mid-way once its flag is set.
   void supersededExactComparisonIsCancelled() {
 #if !QUILLON_WITH_PLOT
     QSKIP("built without the plot window (QUILLON_BUILD_PLOT=OFF)");
@@ -322,24 +330,24 @@ class TestBackground : public QObject {
     OpenAndWait(file.fileName());
     while (form->udNumTerms.Position() < 15) form->udNumTerms.Click(TUpDownButton::Up);
 
-    // Hang guards only: without the cancel flag a comparison, once let go, would run to
-    // its end, counted as started and never as cancelled.
+    // Hang guards only: a comparison that missed its cancel flag would wait for ever,
+    // counted as started and never as cancelled.
     constexpr int kStopMs = 60'000;
     {
-      const auto held = form->HoldExactComparisons();
+      const auto held = peer->HoldExactComparisons();
       form->actShowPlot.trigger();
       QVERIFY(QTest::qWaitForWindowExposed(&form->PlotWindow));
-      QTRY_COMPARE(form->ExactWorkerLog().Started, 1);
+      QTRY_COMPARE(peer->ExactWork().Started, 1);
       form->udNumTerms.Click(TUpDownButton::Down);
       QCOMPARE(Shown(), FileReport(file.fileName(), 1, 14));
-      QTRY_COMPARE_WITH_TIMEOUT(form->ExactWorkerLog().Cancelled, 1, kStopMs);
-      QTRY_COMPARE(form->ExactWorkerLog().Started, 2);  // the newer run's, on the same worker
+      QTRY_COMPARE_WITH_TIMEOUT(peer->ExactWork().Cancelled, 1, kStopMs);
+      QTRY_COMPARE(peer->ExactWork().Started, 2);  // the newer run's, on the same worker
       QVERIFY(form->Busy());
       form->PlotWindow.close();
-      QTRY_COMPARE_WITH_TIMEOUT(form->ExactWorkerLog().Cancelled, 2, kStopMs);
+      QTRY_COMPARE_WITH_TIMEOUT(peer->ExactWork().Cancelled, 2, kStopMs);
       QTRY_VERIFY(!form->Busy());
     }
-    QCOMPARE(form->ExactWorkerLog().Started, 2);
+    QCOMPARE(peer->ExactWork().Started, 2);
     QCOMPARE(Shown(), FileReport(file.fileName(), 1, 14));
     QVERIFY(recorder->messages.isEmpty());
 #endif

@@ -278,7 +278,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(text, kSingular);
     QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
     QCOMPARE(form->MemoResults.Lines.Strings(), QStringList{});
-    QTest::qWait(100);  // whatever the closing box set off has been handled: no run
+    QCoreApplication::processEvents();  // whatever the closing box set off: no run
     QCOMPARE(form->MemoResults.Lines.Strings(), QStringList{});
     QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
   }
@@ -542,8 +542,9 @@ class TestMainWindow : public QObject {
   }
 
   // Holding an arrow key down on each selector: the window goes on handling events while
-  // the key repeats, and the final report is that of the final selection. The time from
-  // each key event to the repainted window is measured by bench/gui.
+  // the key repeats, and the final report is that of the final selection. The key repeats
+  // until the selector has reached its end and three times more there. The time from each
+  // key event to the repainted window is measured by bench/gui.
   // clang-format off
   void heldArrowKeys_data() {
     QTest::addColumn<QString>("selector");
@@ -563,6 +564,11 @@ class TestMainWindow : public QObject {
     QWidget* target = selector == u"seDataSet"  ? static_cast<QWidget*>(&form->seDataSet)
                       : selector == u"seTestNo" ? static_cast<QWidget*>(&form->seTestNo)
                                                 : static_cast<QWidget*>(&form->eNumTerms);
+    const auto text = [&] {
+      return selector == u"eNumTerms"   ? form->eNumTerms.text()
+             : selector == u"seDataSet" ? form->seDataSet.Text()
+                                        : form->seTestNo.Text();
+    };
     if (key == Qt::Key_Down) {  // start from the other end
       form->seDataSet.SetValue(10);
       SetNumTerms(15);
@@ -572,28 +578,26 @@ class TestMainWindow : public QObject {
     int probeTicks = 0;
     QTimer probe;  // stands for any other event the window must go on handling
     QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
-    probe.start(50);
+    probe.start(0);
     QTimer repeat;  // the keyboard's auto-repeat, about 30 a second
     bool first = true;
+    int atEnd = 0;
     QObject::connect(&repeat, &QTimer::timeout, [&] {
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
       first = false;
       QApplication::sendEvent(target, &press);
       form->repaint();
+      if (text() == finalText && ++atEnd == 3) repeat.stop();
     });
     repeat.start(33);
-    QTest::qWait(3000);
-    repeat.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 60'000);  // a hang guard only
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     probe.stop();
 
     QVERIFY(probeTicks > 0);
-    QCOMPARE(selector == u"eNumTerms"   ? form->eNumTerms.text()
-             : selector == u"seDataSet" ? form->seDataSet.Text()
-                                        : form->seTestNo.Text(),
-             finalText);
+    QCOMPARE(text(), finalText);
     recorder->messages.clear();  // passing data set 8 showed its error
     form->repaint();
     QCOMPARE(form->MemoResults.Lines.Strings(), ExpectedForSelection().Lines);

@@ -41,7 +41,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace quillon {
@@ -107,26 +106,20 @@ class TFormMain : public widgets::TForm {
   bool Busy() const;
 
   // The line that tells what work is under way, over the report box's lower edge; shown
-  // once the work has lasted ProgressDelayMs.
+  // once the work has lasted a second.
   QFrame pnlProgress{this};
   QLabel lblProgress{&pnlProgress};
   QProgressBar pbProgress{&pnlProgress};
-  int ProgressDelayMs = 1000;
 
   // The data-file session and the runs.
   TDataFileSession DataFile{*this};
   TRunScheduler Runs{*this, MemoResults};
 
-  std::vector<std::int32_t> WorkerRuns() const { return Runs.WorkerRuns(); }
-  std::unique_lock<std::mutex> HoldWorkerRuns() const { return Runs.HoldWorkerRuns(); }
-#if QUILLON_WITH_PLOT
-  TPlotRuns::TExactWork ExactWorkerLog() const { return plotRuns_.ExactWorkerLog(); }
-  std::unique_lock<std::mutex> HoldExactComparisons() const {
-    return plotRuns_.HoldExactComparisons();
-  }
-#endif
-
  private:
+  // The window's tests reach its workers and the progress line's delay through it
+  // (testing/main_window_peer.h).
+  friend class TFormMainTestPeer;
+
   void SetUpControls();
   void SetUpProgressLine();
   void SetUpNoticeLine();
@@ -138,6 +131,7 @@ class TFormMain : public widgets::TForm {
 #if QUILLON_WITH_PLOT
   TPlotRuns plotRuns_{*this, PlotWindow};
 #endif
+  int progressDelayMs_ = 1000;
   QTimer progressDelay_;
   // The busy cursor, shown while the workers work; never left behind.
   class TBusyCursor {

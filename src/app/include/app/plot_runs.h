@@ -13,7 +13,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace quillon {
@@ -37,28 +38,19 @@ class TPlotRuns {
   // Raised each time the worker becomes idle.
   std::function<void()> OnIdle;
 
-  // The exact comparisons made on the worker so far: how many started, and how many of them
-  // stopped, cancelled, because a newer run was asked for or the plot window closed.
-  struct TExactWork {
-    int Started = 0;
-    int Cancelled = 0;
-  };
-  TExactWork ExactWorkerLog() const;
-  // While the lock returned is held, an exact comparison on the worker waits at its start
-  // (once counted as started) until the lock is let go or the comparison is cancelled.
-  std::unique_lock<std::mutex> HoldExactComparisons() const;
-
  private:
+  friend class TFormMainTestPeer;
+  // What an exact comparison on the worker tells the window's tests as it starts and when
+  // it stops cancelled; none in the program. Called on the worker thread.
+  struct TWorkerHooks {
+    std::function<void(const std::atomic<bool>& Cancelled)> ComparisonStarts;
+    std::function<void()> ComparisonCancelled;
+  };
+
   TPlotWindow& window_;
   std::uint64_t shown_ = 0;  // runs shown so far: a result for an earlier one is dropped
   widgets::TWorker plotter_;
-
-  struct TLog {
-    std::mutex Mutex;
-    TExactWork Exact;
-    std::mutex ExactGate;  // held by HoldExactComparisons
-  };
-  std::shared_ptr<TLog> log_ = std::make_shared<TLog>();
+  std::shared_ptr<const TWorkerHooks> hooks_;
 };
 
 }  // namespace quillon

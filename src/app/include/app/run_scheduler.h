@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -73,14 +72,15 @@ class TRunScheduler {
   // Raised whenever Fitting or Writing may have changed.
   std::function<void()> OnBusyChanged;
 
-  // The numbers of terms of the runs made on the worker thread so far, in order, each
-  // recorded when its fit starts (a run replaced while it waited never starts).
-  std::vector<std::int32_t> WorkerRuns() const;
-  // While the lock returned is held, a run on the worker thread waits at its start (before
-  // it is recorded).
-  std::unique_lock<std::mutex> HoldWorkerRuns() const;
-
  private:
+  friend class TFormMainTestPeer;
+  // What a run on the worker tells the window's tests as it starts and ends; none in the
+  // program. Called on the worker thread.
+  struct TWorkerHooks {
+    std::function<void(std::int32_t NumTerms)> RunStarts;
+    std::function<void()> RunEnds;
+  };
+
   void Start(std::shared_ptr<const TRunData> Data, std::int32_t TestNo, std::int32_t NumTerms);
   void Show(std::shared_ptr<const TRunData> Data, std::shared_ptr<const TFitReport> Report,
             QStringList Lines, std::optional<TPlotData> Picture);
@@ -91,12 +91,7 @@ class TRunScheduler {
   std::shared_ptr<const TRunData> reportData_;
   std::int32_t runningPoints_ = 0;
   widgets::TWorker runner_;
-
-  struct TRunLog {
-    std::mutex Mutex;
-    std::vector<std::int32_t> NumTerms;
-  };
-  std::shared_ptr<TRunLog> runLog_ = std::make_shared<TRunLog>();
+  std::shared_ptr<const TWorkerHooks> hooks_;
 };
 
 }  // namespace quillon
