@@ -13,6 +13,8 @@
 
 #include <exception>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillon {
@@ -62,7 +64,7 @@ void TFormMain::TBusyCursor::Show(bool Busy) {
 TFormMain::TFormMain() {
   SetUpControls();
   SetUpProgressLine();
-  SetUpNoticeLine();
+  SetUpNotices();
   SetUpEvents();  // last, so that setting up the controls runs nothing
 }
 
@@ -125,9 +127,8 @@ void TFormMain::SetUpControls() {
   SetMinSize(385 - 26, 464 - 257);  // Close 8 pixels right of the arrows; the box 120 high
 }
 
-// The progress line, over the report box's lower edge while work goes on for long.
+// The progress line, under the report box while work goes on for long.
 void TFormMain::SetUpProgressLine() {
-  pnlProgress.setGeometry(17, 367, 343, 25);
   pnlProgress.setFrameShape(QFrame::StyledPanel);
   pnlProgress.setAutoFillBackground(true);
   pnlProgress.hide();
@@ -138,32 +139,63 @@ void TFormMain::SetUpProgressLine() {
   pbProgress.setRange(0, 0);  // how far cannot be told: the bar shows that work goes on
   pbProgress.setTextVisible(false);
   pbProgress.setFixedWidth(90);
-  SetAnchors(pnlProgress, {.Left = true, .Top = false, .Right = true, .Bottom = true});
   progressDelay_.setSingleShot(true);
   connect(&progressDelay_, &QTimer::timeout, this, [this] {
     if (!Busy()) return;
     pnlProgress.show();
-    pnlProgress.raise();
+    Arrange();
   });
 }
 
-// The notice line, where the progress line goes, beneath it while both show.
-void TFormMain::SetUpNoticeLine() {
-  pnlNotice.setGeometry(17, 367, 343, 25);
-  pnlNotice.setFrameShape(QFrame::StyledPanel);
-  pnlNotice.setAutoFillBackground(true);
-  pnlNotice.hide();
-  auto* layout = new QHBoxLayout(&pnlNotice);
-  layout->setContentsMargins(6, 2, 2, 2);
-  layout->addWidget(&lblNotice, 1);
-  layout->addWidget(&btnNoticeClose);
-  btnNoticeClose.setText(QStringLiteral("×"));
-  btnNoticeClose.setToolTip(QStringLiteral("Dismiss"));
-  btnNoticeClose.setAutoRaise(true);
-  btnNoticeClose.setFocusPolicy(Qt::NoFocus);
-  SetAnchors(pnlNotice, {.Left = true, .Top = false, .Right = true, .Bottom = true});
-  pnlProgress.raise();
-  connect(&btnNoticeClose, &QToolButton::clicked, &pnlNotice, &QWidget::hide);
+// The notices, under the report box, in the tab order after it.
+void TFormMain::SetUpNotices() {
+  QWidget* previous = &MemoResults;
+  for (widgets::TNotice* notice : Notices()) {
+    notice->OnChanged = [this] { Arrange(); };
+    for (QWidget* button : {static_cast<QWidget*>(&notice->ActionButton),
+                            static_cast<QWidget*>(&notice->CloseButton)}) {
+      setTabOrder(previous, button);
+      previous = button;
+    }
+  }
+  setTabOrder(previous, &btnClose);
+}
+
+std::vector<widgets::TNotice*> TFormMain::Notices() { return {&pnlMissingValues, &pnlTrust}; }
+
+// The report box where its anchors put it, less the room of the notices and the progress
+// line shown under it: they never cover its text. Where the notices' wrapped texts would
+// leave it fewer than kLeastReportLines lines, each notice takes one line.
+void TFormMain::Arrange() {
+  constexpr int kLeastReportLines = 3;
+  const QRect box = AnchoredGeometry(MemoResults);
+  std::vector<std::pair<QWidget*, int>> lines;  // under the box, top to bottom, and heights
+  const auto heights = [&](bool OneLine) {
+    lines.clear();
+    int total = 0;
+    for (widgets::TNotice* notice : Notices()) {
+      if (notice->isHidden()) continue;
+      notice->SetOneLine(OneLine);
+      lines.emplace_back(notice, notice->HeightFor(box.width()));
+      total += lines.back().second;
+    }
+    if (!pnlProgress.isHidden()) {
+      lines.emplace_back(&pnlProgress, pnlProgress.sizeHint().height());
+      total += lines.back().second;
+    }
+    return total;
+  };
+  const int least = kLeastReportLines * MemoResults.fontMetrics().lineSpacing() +
+                    2 * MemoResults.frameWidth() + 8;
+  int total = heights(false);
+  if (box.height() - total < least) total = heights(true);
+  int top = box.top() + std::max(0, box.height() - total);
+  MemoResults.setGeometry(box.left(), box.top(), box.width(), top - box.top());
+  for (const auto& [line, height] : lines) {
+    line->setGeometry(box.left(), top, box.width(), height);
+    line->raise();
+    top += height;
+  }
 }
 
 // The handlers, the commands with their shortcuts and the context menu, and what the
@@ -193,17 +225,19 @@ void TFormMain::SetUpEvents() {
   DataFile.OnOpened = [this](const TOpenDataFile& File) { FileOpened(File); };
 
   Runs.OnBusyChanged = [this] { UpdateBusy(); };
+  Runs.OnReport = [this](const std::shared_ptr<const TRunData>& Data,
+                         const std::shared_ptr<const TFitReport>& Report,
+                         std::optional<TPlotData> Picture) {
+    RunShown(Data, Report, std::move(Picture));
+  };
   DataFile.OnIdle = [this] { UpdateBusy(); };
 #if QUILLON_WITH_PLOT
   actions.push_back(&actShowPlot);
   actShowPlot.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   actShowPlot.OnExecute = [this](widgets::TObject& Sender) { actShowPlotExecute(Sender); };
   Runs.OnRunStarts = [this] { plotRuns_.Abandon(); };
-  Runs.OnReport = [this](const std::shared_ptr<const TRunData>& Data,
-                         const std::shared_ptr<const TFitReport>& Report,
-                         std::optional<TPlotData> Picture) {
-    plotRuns_.Show(Data, Report, std::move(Picture));
-  };
+  pnlTrust.SetAction(QStringLiteral("Show Plot"));
+  pnlTrust.OnAction = [this](widgets::TObject&) { actShowPlot.trigger(); };
   Runs.PictureWanted = [this] { return PlotWindow.isVisible(); };
   plotRuns_.OnIdle = [this] { UpdateBusy(); };
   // Closed, the plot window wants no more work: an exact comparison under way stops.
@@ -227,7 +261,7 @@ void TFormMain::seDataSetChange(widgets::TObject& /*Sender*/) {
   // The selector returns to the built-in sets, and a file still being read is no longer
   // wanted.
   DataFile.Close();
-  pnlNotice.hide();
+  pnlMissingValues.hide();
   RunFitTest(udNumTerms.Position());
 }
 
@@ -265,7 +299,10 @@ void TFormMain::UpdateBusy() {
   busyCursor_.Show(busy);
   if (!busy) {
     progressDelay_.stop();
-    pnlProgress.hide();
+    if (!pnlProgress.isHidden()) {
+      pnlProgress.hide();
+      Arrange();
+    }
     return;
   }
   if (DataFile.Busy())
@@ -308,16 +345,41 @@ void TFormMain::OpenDataFile(const QString& Path) {
 void TFormMain::FileOpened(const TOpenDataFile& File) {
   if (File.Data->DroppedRows > 0) {
     const auto rows = static_cast<qlonglong>(File.Data->DroppedRows);
-    lblNotice.setText(QStringLiteral("%1: left out %2 %3 with a missing value")
-                          .arg(QString::fromStdString(File.Data->Name))
-                          .arg(QLocale().toString(rows))
-                          .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
-    lblNotice.setToolTip(lblNotice.text());
-    pnlNotice.show();
+    pnlMissingValues.Show(QStringLiteral("%1: left out %2 %3 with a missing value")
+                              .arg(QString::fromStdString(File.Data->Name))
+                              .arg(QLocale().toString(rows))
+                              .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
   } else {
-    pnlNotice.hide();
+    pnlMissingValues.hide();
   }
   if (isVisible()) RunFitTest(udNumTerms.Position());
+}
+
+// The fit's trust in the engine's words, with the plot window as the place where the better
+// method is shown; the window adds no rule of its own.
+void TFormMain::RunShown(const std::shared_ptr<const TRunData>& Data,
+                         const std::shared_ptr<const TFitReport>& Report,
+                         std::optional<TPlotData> Picture) {
+#if QUILLON_WITH_PLOT
+  constexpr std::string_view kBetterMethodHint = "Show Plot, Ctrl+P";
+#else
+  constexpr std::string_view kBetterMethodHint = "quillon-report --compare";
+#endif
+  const std::string warning =
+      Report->Trust
+          ? TrustWarning(*Report->Trust, Report->TestNo == 1 ? "PolyFit" : "PolynomialCurveFit",
+                         kBetterMethodHint)
+          : std::string();
+  if (warning.empty())
+    pnlTrust.hide();
+  else
+    pnlTrust.Show(QString::fromStdString(warning));
+#if QUILLON_WITH_PLOT
+  plotRuns_.Show(Data, Report, std::move(Picture));
+#else
+  (void)Data;
+  (void)Picture;
+#endif
 }
 
 #if QUILLON_WITH_PLOT

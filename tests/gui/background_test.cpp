@@ -156,9 +156,9 @@ class TestBackground : public QObject {
          quillon::ReportLines(quillon::MakeFitReport(quillon::FitDataOf(data), 1, 3)))
       expected.append(QString::fromStdString(line));
     QCOMPARE(Shown(), expected);
-    QCOMPARE(form->lblNotice.text(),
+    QCOMPARE(form->pnlMissingValues.Text(),
              QStringLiteral("three-columns.csv: left out 30 rows with a missing value"));
-    QVERIFY(form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
     QVERIFY(recorder->messages.isEmpty());
   }
 

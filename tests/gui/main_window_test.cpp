@@ -4,7 +4,9 @@
 #include "gui_test_main.h"
 #include "testing/gui_driver.h"
 #include "engine/data_sets.h"
+#include "engine/fit_data.h"
 #include "engine/fit_report.h"
+#include "engine/trust.h"
 #include "report/report_lines.h"
 #include "app/main_window.h"
 #include "widgets/application.h"
@@ -601,6 +603,50 @@ class TestMainWindow : public QObject {
     recorder->messages.clear();  // passing data set 8 showed its error
     form->repaint();
     QCOMPARE(form->MemoResults.Lines.Strings(), ExpectedForSelection().Lines);
+  }
+
+  // A fit expected to keep few correct digits says so in a notice under the report box, in
+  // the engine's words, naming the better method and where it is shown; the report's text
+  // stays whole above it. The next run that keeps its digits takes the notice away; Tab
+  // reaches it and Escape dismisses it.
+  void trustNoticeNamesTheBetterMethod() {
+    Type(form->seDataSet, QStringLiteral("10"));
+    SetNumTerms(11);  // Filip with the normal equations: no digit to trust
+    QCOMPARE(Shown(), HeadlessOutcome(10, 1, 11));
+    const quillon::TFitReport report =
+        quillon::MakeFitReport(quillon::FitDataOf(quillon::LoadDataSet(10)), 1, 11);
+    QVERIFY(report.Trust.has_value());
+#if QUILLON_WITH_PLOT
+    const char* hint = "Show Plot, Ctrl+P";
+#else
+    const char* hint = "quillon-report --compare";
+#endif
+    const std::string warning = quillon::TrustWarning(*report.Trust, "PolyFit", hint);
+    QVERIFY(!warning.empty());
+    QVERIFY(form->pnlTrust.isVisible());
+    QCOMPARE(form->pnlTrust.Text(), QString::fromStdString(warning));
+    QVERIFY(!form->pnlTrust.geometry().intersects(form->MemoResults.geometry()));
+
+    SetNumTerms(3);
+    QVERIFY(!form->pnlTrust.isVisible());
+    QCOMPARE(form->MemoResults.geometry(), QRect(16, 16, 345, 377));
+    SetNumTerms(11);
+    QVERIFY(form->pnlTrust.isVisible());
+    form->MemoResults.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->MemoResults, Qt::Key_Tab);
+    QVERIFY(form->pnlTrust.isAncestorOf(QApplication::focusWidget()));
+#if QUILLON_WITH_PLOT
+    QCOMPARE(QApplication::focusWidget(), &form->pnlTrust.ActionButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // Show Plot
+    QVERIFY(form->PlotWindow.isVisible());
+    form->PlotWindow.close();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->pnlTrust.ActionButton.setFocus(Qt::TabFocusReason);
+#endif
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!form->pnlTrust.isVisible());
+    QCOMPARE(Shown(), HeadlessOutcome(10, 1, 11));
   }
 
   // A seeded random walk of selector events: typing into both spin edits (digits, signs,

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -267,7 +268,7 @@ class TestOwnData : public QObject {
     form->actOpenDataFile.trigger();
     QCOMPARE(asked.size(), std::size_t{1});
     QCOMPARE(Shown(), before);
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(!form->pnlMissingValues.isVisible());
     form->udNumTerms.Click(quillon::widgets::TUpDownButton::Down);
     QCOMPARE(Shown(), FileReport(kGood, 1, 2));
     QVERIFY(recorder->messages.isEmpty());
@@ -335,24 +336,55 @@ class TestOwnData : public QObject {
     form->actOpenDataFile.trigger();
     QCOMPARE(Shown(), ReadReport(path, std::nullopt, 1, 2));
     QVERIFY(recorder->messages.isEmpty());
-    QVERIFY(form->pnlNotice.isVisible());
-    QCOMPARE(form->lblNotice.text(), notice);
+    QVERIFY(form->pnlMissingValues.isVisible());
+    QCOMPARE(form->pnlMissingValues.Text(), notice);
     quillon::gui_test::TypeOver(form->seTestNo, QStringLiteral("2"));
     QCOMPARE(Shown(), ReadReport(path, std::nullopt, 2, 2));
-    QVERIFY(form->pnlNotice.isVisible());
-    QTest::mouseClick(&form->btnNoticeClose, Qt::LeftButton);
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
+    QTest::mouseClick(&form->pnlMissingValues.CloseButton, Qt::LeftButton);
+    QVERIFY(!form->pnlMissingValues.isVisible());
 
     form->actOpenDataFile.trigger();  // again: it says so again
-    QVERIFY(form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
     chosen = kGood;
     form->actOpenDataFile.trigger();
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(!form->pnlMissingValues.isVisible());
     chosen = path;
     form->actOpenDataFile.trigger();
-    QVERIFY(form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
     quillon::gui_test::TypeOver(form->seDataSet, QStringLiteral("2"));
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(!form->pnlMissingValues.isVisible());
+    QVERIFY(recorder->messages.isEmpty());
+  }
+
+  // The notice takes room of its own under the report box, which shrinks: the report's
+  // last line shows whole after Ctrl+End. Tab reaches the notice's button after the box,
+  // Escape dismisses it, and the box has its room back.
+  void noticeNeverHidesTheLastLineAndGoesWithEscape() {
+    chosen = kData + QStringLiteral("/files/empty_field.csv");
+    form->actOpenDataFile.trigger();
+    const quillon::widgets::TNotice& notice = form->pnlMissingValues;
+    QVERIFY(notice.isVisible());
+    QVERIFY(form->rect().contains(notice.geometry()));
+    QVERIFY(!notice.geometry().intersects(form->MemoResults.geometry()));
+    QCOMPARE(form->MemoResults.geometry().bottom() + 1, notice.geometry().top());
+    QCOMPARE(notice.geometry().bottom(), 16 + 377 - 1);  // where the box ended
+
+    form->MemoResults.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->MemoResults, Qt::Key_End, Qt::ControlModifier);
+    const QRect caret = form->MemoResults.cursorRect();
+    QVERIFY2(form->MemoResults.viewport()->rect().contains(caret),
+             qPrintable(QStringLiteral("caret at %1,%2 in a box %3 high")
+                            .arg(caret.x())
+                            .arg(caret.y())
+                            .arg(form->MemoResults.viewport()->height())));
+    QCOMPARE(form->MemoResults.textCursor().block().text(), Shown().last());
+
+    QTest::keyClick(&form->MemoResults, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &notice.CloseButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!notice.isVisible());
+    QCOMPARE(form->MemoResults.geometry(), QRect(16, 16, 345, 377));
     QVERIFY(recorder->messages.isEmpty());
   }
 

@@ -22,6 +22,7 @@
 #include "app/run_scheduler.h"
 #include "widgets/controls.h"
 #include "widgets/form.h"
+#include "widgets/notice.h"
 #include "widgets/spin_edit.h"
 #include "widgets/up_down.h"
 
@@ -36,7 +37,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cstdint>
 #include <functional>
@@ -87,12 +87,13 @@ class TFormMain : public widgets::TForm {
   // The file the user picks to open, or an empty text; the file dialog by default.
   std::function<QString()> ChooseDataFile;
 
-  // The line over the report box's lower edge that says how many rows of the open data
-  // file were left out for a missing value, until the file is closed or the line is
-  // dismissed with its button.
-  QFrame pnlNotice{this};
-  QLabel lblNotice{&pnlNotice};
-  QToolButton btnNoticeClose{&pnlNotice};
+  // The notices under the report box, which makes room for them (Arrange): how many rows
+  // of the open data file were left out for a missing value, until the file is closed;
+  // and that the fit shown is expected to keep few correct digits, with the better method
+  // (the engine's TrustWarning), until the next run. Each is reached with Tab and
+  // dismissed with Escape or its button.
+  widgets::TNotice pnlMissingValues{this};
+  widgets::TNotice pnlTrust{this};
 
 #if QUILLON_WITH_PLOT
   // The plot window.
@@ -105,8 +106,8 @@ class TFormMain : public widgets::TForm {
   // going into the report box.
   bool Busy() const;
 
-  // The line that tells what work is under way, over the report box's lower edge; shown
-  // once the work has lasted a second.
+  // The line that tells what work is under way, under the notices; shown once the work has
+  // lasted a second.
   QFrame pnlProgress{this};
   QLabel lblProgress{&pnlProgress};
   QProgressBar pbProgress{&pnlProgress};
@@ -115,6 +116,9 @@ class TFormMain : public widgets::TForm {
   TDataFileSession DataFile{*this};
   TRunScheduler Runs{*this, MemoResults};
 
+ protected:
+  void Arrange() override;
+
  private:
   // The window's tests reach its workers and the progress line's delay through it
   // (testing/main_window_peer.h).
@@ -122,10 +126,13 @@ class TFormMain : public widgets::TForm {
 
   void SetUpControls();
   void SetUpProgressLine();
-  void SetUpNoticeLine();
+  void SetUpNotices();
+  std::vector<widgets::TNotice*> Notices();  // top to bottom
   void SetUpEvents();
   std::shared_ptr<const TRunData> CurrentData() const;
   void FileOpened(const TOpenDataFile& File);
+  void RunShown(const std::shared_ptr<const TRunData>& Data,
+                const std::shared_ptr<const TFitReport>& Report, std::optional<TPlotData> Picture);
   void UpdateBusy();
 
 #if QUILLON_WITH_PLOT
