@@ -13,6 +13,88 @@
 
 namespace quillon {
 
+TFittedTable::TFittedTable(QWidget* Parent) : QTableWidget(Parent) {
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setWordWrap(true);
+  setTextElideMode(Qt::ElideNone);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+void TFittedTable::SetRows(const QStringList& Header, const std::vector<std::vector<TCell>>& Rows) {
+  clearSpans();
+  setRowCount(0);
+  setColumnCount(static_cast<int>(Header.size()));
+  setHorizontalHeaderLabels(Header);
+  setRowCount(static_cast<int>(Rows.size()));
+  for (int r = 0; r < static_cast<int>(Rows.size()); ++r) {
+    const std::vector<TCell>& cells = Rows[static_cast<std::size_t>(r)];
+    for (int c = 0; c < static_cast<int>(cells.size()) && c < columnCount(); ++c) {
+      const TCell& cell = cells[static_cast<std::size_t>(c)];
+      auto* item = new QTableWidgetItem(cell.Text);
+      item->setToolTip(cell.Tip.isEmpty() ? cell.Text : cell.Tip);
+      const bool spans = c + 1 == static_cast<int>(cells.size()) && c + 1 < columnCount();
+      item->setTextAlignment((c == 0 || spans ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+      setItem(r, c, item);
+      if (spans) setSpan(r, c, 1, columnCount() - c);
+    }
+  }
+  FitColumns();
+}
+
+void TFittedTable::FitColumns() {
+  const int columns = columnCount();
+  if (columns == 0) return;
+  const QFontMetrics metrics(font());
+  QFont bold = horizontalHeader()->font();
+  bold.setBold(true);
+  const QFontMetrics headerMetrics(bold);
+  constexpr int kPadding = 14;  // a cell's margins and a gap to its neighbour
+  std::vector<int> natural(static_cast<std::size_t>(columns), 0);
+  for (int c = 0; c < columns; ++c) {
+    const QTableWidgetItem* h = horizontalHeaderItem(c);
+    if (h != nullptr)
+      natural[static_cast<std::size_t>(c)] = headerMetrics.horizontalAdvance(h->text()) + kPadding;
+  }
+  for (int r = 0; r < rowCount(); ++r)
+    for (int c = 0; c < columns; ++c) {
+      if (columnSpan(r, c) > 1) break;  // a spanning cell wraps instead
+      if (const QTableWidgetItem* i = item(r, c))
+        natural[static_cast<std::size_t>(c)] = std::max(
+            natural[static_cast<std::size_t>(c)], metrics.horizontalAdvance(i->text()) + kPadding);
+    }
+  int total = 0;
+  for (const int w : natural) total += w;
+  const int room = viewport()->width();
+  const int extra = columns > 1 && total < room ? (room - total) / (columns - 1) : 0;
+  for (int c = 0; c < columns; ++c)
+    setColumnWidth(c, natural[static_cast<std::size_t>(c)] + (c > 0 ? extra : 0));
+  // Rows one line high; a spanning row as high as its text wrapped to the cells it spans.
+  for (int r = 0; r < rowCount(); ++r) {
+    int height = metrics.height() + 8;
+    for (int c = 0; c < columns; ++c) {
+      const QTableWidgetItem* spanning = item(r, c);
+      if (columnSpan(r, c) < 2 || spanning == nullptr) continue;
+      int width = 0;
+      for (int k = c; k < columns; ++k) width += columnWidth(k);
+      const QRect room(0, 0, std::max(1, width - kPadding), 1 << 20);
+      height = std::max(
+          height, metrics.boundingRect(room, Qt::TextWordWrap, spanning->text()).height() + 8);
+    }
+    setRowHeight(r, height);
+  }
+}
+
+void TFittedTable::resizeEvent(QResizeEvent* Event) {
+  QTableWidget::resizeEvent(Event);
+  FitColumns();
+}
+
 TPlotCanvas::TPlotCanvas(QWidget* Parent) : QWidget(Parent) {
   setMinimumSize(320, 220);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -99,20 +181,6 @@ TPlotWindow::TPlotWindow() {
   Splitter.setChildrenCollapsible(false);
   Splitter.setStretchFactor(0, 1);
 
-  // The tables: read-only, every text whole, wrapped where it is long, and in full as the
-  // tooltip of its cell where even that cannot show it.
-  Table.setColumnCount(3);
-  MethodsTable.setColumnCount(static_cast<int>(kMethodColumns));
-  for (QTableWidget* table : {&Table, &MethodsTable}) {
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setWordWrap(true);
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->setMinimumHeight(80);
-  }
   auto* methods = new QVBoxLayout(&pnlMethods);
   methods->setContentsMargins(0, 2, 0, 0);
   methods->setSpacing(2);
@@ -170,34 +238,25 @@ void TPlotWindow::hideEvent(QHideEvent* Event) {
 void TPlotWindow::ShowRun(TPlotData Picture, bool ExactPending) {
   setWindowTitle(QStringLiteral("Quillon plot: %1").arg(QString::fromStdString(Picture.Title)));
 
-  const std::vector<TPlotTableRow>& table = Picture.Table;
-  std::vector<TPlotTableRow> rows(table.begin() + (table.empty() ? 0 : 1), table.end());
-  if (ExactPending) {
-    const auto coefficients = std::count_if(rows.begin(), rows.end(), [](const TPlotTableRow& r) {
-      return r.Label.rfind("X^", 0) == 0;
-    });
-    rows.insert(rows.begin() + coefficients, {"Correct digits", "computing…", ""});
+  const TPlotStatistics& statistics = Picture.Statistics;
+  const auto cell = [](const TPlotCell& Cell) {
+    return TFittedTable::TCell{QString::fromStdString(Cell.Text),
+                               QString::fromStdString(Cell.Full)};
+  };
+  QStringList header;
+  for (const std::string& text : statistics.Header) header.append(QString::fromStdString(text));
+  std::vector<std::vector<TFittedTable::TCell>> rows;
+  for (const std::vector<TPlotCell>& row : statistics.Rows) {
+    std::vector<TFittedTable::TCell> cells;
+    for (const TPlotCell& c : row) cells.push_back(cell(c));
+    rows.push_back(std::move(cells));
   }
-  QStringList header{QStringLiteral("Term"), QStringLiteral("Coefficient"),
-                     QStringLiteral("Std. deviation")};
-  if (!table.empty()) {
-    const TPlotTableRow& h = table.front();
-    header = {QString::fromStdString(h.Label), QString::fromStdString(h.Value),
-              QString::fromStdString(h.Detail)};
-  }
-  Table.setHorizontalHeaderLabels(header);
-  Table.setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const auto& row = rows[static_cast<std::size_t>(r)];
-    const std::string* texts[] = {&row.Label, &row.Value, &row.Detail};
-    for (int c = 0; c < 3; ++c) {
-      const QString text = QString::fromStdString(*texts[c]);
-      auto* item = new QTableWidgetItem(text);
-      item->setToolTip(text);
-      item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-      Table.setItem(r, c, item);
-    }
-  }
+  for (const TPlotCell& line : statistics.Lines) rows.push_back({cell(line)});
+  if (ExactPending)
+    rows.push_back({{QStringLiteral("Correct digits: computing…"), {}}});
+  else if (!Picture.CorrectDigits.Text.empty())
+    rows.push_back({cell(Picture.CorrectDigits)});
+  Table.SetRows(header, rows);
   ShowMethods(Picture, ExactPending);
   exactCurve_.clear();
   orthogonalCurve_.clear();
@@ -214,32 +273,21 @@ void TPlotWindow::ShowMethods(const TPlotData& Picture, bool ExactPending) {
   pnlMethods.show();
   if (ExactPending) {
     lblMethods.setText(QStringLiteral("Methods compared: computing…"));
-    MethodsTable.setRowCount(0);
+    MethodsTable.SetRows({}, {});
     return;
   }
   lblMethods.setText(QString::fromStdString(Picture.MethodsCaption));
   QStringList header;
   for (const std::string& text : Picture.Methods.front())
     header.append(QString::fromStdString(text));
-  MethodsTable.setHorizontalHeaderLabels(header);
-  const int rows = static_cast<int>(Picture.Methods.size()) - 1;
-  MethodsTable.clearSpans();
-  MethodsTable.setRowCount(rows);
-  for (int r = 0; r < rows; ++r) {
-    const std::vector<std::string>& cells = Picture.Methods[static_cast<std::size_t>(r) + 1];
-    for (std::size_t c = 0; c < cells.size() && c < kMethodColumns; ++c) {
-      const QString text = QString::fromStdString(cells[c]);
-      auto* item = new QTableWidgetItem(text);
-      item->setToolTip(text);
-      // A method that failed: its message spans the figures, read from its start.
-      const bool message = c > 0 && c + 1 == cells.size() && cells.size() < kMethodColumns;
-      item->setTextAlignment((c == 0 || message ? Qt::AlignLeft : Qt::AlignRight) |
-                             Qt::AlignVCenter);
-      const int column = static_cast<int>(c);
-      MethodsTable.setItem(r, column, item);
-      if (message) MethodsTable.setSpan(r, column, 1, static_cast<int>(kMethodColumns) - column);
-    }
+  std::vector<std::vector<TFittedTable::TCell>> rows;
+  for (std::size_t r = 1; r < Picture.Methods.size(); ++r) {
+    std::vector<TFittedTable::TCell> cells;
+    for (const std::string& text : Picture.Methods[r])
+      cells.push_back({QString::fromStdString(text), {}});
+    rows.push_back(std::move(cells));
   }
+  MethodsTable.SetRows(header, rows);
 }
 
 void TPlotWindow::ShowCurve(const QCheckBox& Box, std::vector<TPlotPoint> TPlotData::*Curve,

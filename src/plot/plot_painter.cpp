@@ -325,12 +325,7 @@ void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message) {
   P.restore();
 }
 
-// The tables' columns, as shares of their width: the statistics' label, value and detail;
-// the methods' name and four figures.
-constexpr double kColumnShares[] = {0.30, 0.34, 0.36};
-constexpr double kMethodColumnShares[] = {0.24, 0.17, 0.17, 0.17, 0.25};
-static_assert(std::size(kMethodColumnShares) == kMethodColumns);
-constexpr double kCellPadding = 6;
+constexpr double kCellPadding = 8;
 
 // Text broken into lines no wider than Width: at spaces where it can, anywhere else.
 QStringList WrappedLines(const QString& Text, const QFont& Font, double Width) {
@@ -351,24 +346,34 @@ QStringList WrappedLines(const QString& Text, const QFont& Font, double Width) {
 
 // A table to draw: rows of cells, the first row the header (bold), with an optional caption
 // above it. A row with fewer cells than columns has its last cell span the rest, left
-// aligned (a method's message); otherwise the first column is left aligned, the others
-// right.
+// aligned (a method's message, a line under the coefficients); otherwise the first column
+// is left aligned, the others right.
 struct TTable {
   QString Caption;
   std::vector<std::vector<QString>> Rows;
-  std::span<const double> Shares;
+  std::size_t Columns = 0;
 };
 
 TTable StatisticsTable(const TPlotData& Plot) {
-  TTable table{{}, {}, kColumnShares};
-  for (const TPlotTableRow& row : Plot.Table)
-    table.Rows.push_back({QString::fromStdString(row.Label), QString::fromStdString(row.Value),
-                          QString::fromStdString(row.Detail)});
+  const TPlotStatistics& statistics = Plot.Statistics;
+  TTable table{QString::fromStdString(statistics.Caption), {}, statistics.Header.size()};
+  std::vector<QString> header;
+  for (const std::string& text : statistics.Header) header.push_back(QString::fromStdString(text));
+  table.Rows.push_back(std::move(header));
+  for (const std::vector<TPlotCell>& row : statistics.Rows) {
+    std::vector<QString> cells;
+    for (const TPlotCell& cell : row) cells.push_back(QString::fromStdString(cell.Text));
+    table.Rows.push_back(std::move(cells));
+  }
+  for (const TPlotCell& line : statistics.Lines)
+    table.Rows.push_back({QString::fromStdString(line.Text)});
+  if (!Plot.CorrectDigits.Text.empty())
+    table.Rows.push_back({QString::fromStdString(Plot.CorrectDigits.Text)});
   return table;
 }
 
 TTable MethodsTable(const TPlotData& Plot) {
-  TTable table{QString::fromStdString(Plot.MethodsCaption), {}, kMethodColumnShares};
+  TTable table{QString::fromStdString(Plot.MethodsCaption), {}, kMethodColumns};
   for (const std::vector<std::string>& row : Plot.Methods) {
     std::vector<QString> cells;
     for (const std::string& cell : row) cells.push_back(QString::fromStdString(cell));
@@ -398,6 +403,34 @@ QFont BoldFont() {
   return bold;
 }
 
+// The columns' widths in Width: each as wide as its widest text (a spanning cell aside),
+// the room left over shared among the figures' columns; where the texts are wider than
+// Width together, each column gets its share of Width and its texts wrap.
+std::vector<double> ColumnWidths(const TTable& Table, double Width) {
+  std::vector<double> natural(Table.Columns, 0);
+  for (std::size_t r = 0; r < Table.Rows.size(); ++r) {
+    const QFontMetricsF metrics(r == 0 ? BoldFont() : PlotFont());
+    const std::vector<QString>& cells = Table.Rows[r];
+    for (std::size_t c = 0; c < cells.size() && c < Table.Columns; ++c) {
+      if (c + 1 == cells.size() && cells.size() < Table.Columns) break;  // it spans: it wraps
+      natural[c] = std::max(natural[c], metrics.horizontalAdvance(cells[c]) + kCellPadding);
+    }
+  }
+  double total = 0;
+  for (const double w : natural) total += w;
+  std::vector<double> widths = natural;
+  if (total <= 0)
+    return std::vector<double>(Table.Columns, Width / std::max<std::size_t>(1, Table.Columns));
+  if (total <= Width) {
+    const double extra =
+        (Width - total) / static_cast<double>(std::max<std::size_t>(1, Table.Columns - 1));
+    for (std::size_t c = Table.Columns > 1 ? 1 : 0; c < Table.Columns; ++c) widths[c] += extra;
+  } else {
+    for (double& w : widths) w *= Width / total;
+  }
+  return widths;
+}
+
 TTableLayout LayOutTable(const TTable& Table, double Width) {
   TTableLayout layout;
   if (Table.Rows.empty()) return layout;
@@ -405,21 +438,21 @@ TTableLayout LayOutTable(const TTable& Table, double Width) {
     layout.Caption = WrappedLines(Table.Caption, BoldFont(), Width - kCellPadding);
     layout.Height += kTableLineHeight * static_cast<double>(layout.Caption.size());
   }
+  const std::vector<double> widths = ColumnWidths(Table, Width);
   for (std::size_t r = 0; r < Table.Rows.size(); ++r) {
     const QFont font = r == 0 ? BoldFont() : PlotFont();
     const std::vector<QString>& texts = Table.Rows[r];
     std::vector<TCell> cells;
     qsizetype lines = 1;
     double left = 0;
-    for (std::size_t c = 0; c < texts.size() && c < Table.Shares.size(); ++c) {
-      const bool spans = c + 1 == texts.size() && texts.size() < Table.Shares.size();
-      double share = Table.Shares[c];
+    for (std::size_t c = 0; c < texts.size() && c < Table.Columns; ++c) {
+      const bool spans = c + 1 == texts.size() && texts.size() < Table.Columns;
+      double width = widths[c];
       if (spans)
-        for (std::size_t rest = c + 1; rest < Table.Shares.size(); ++rest)
-          share += Table.Shares[rest];
+        for (std::size_t rest = c + 1; rest < Table.Columns; ++rest) width += widths[rest];
       TCell cell;
       cell.Left = left;
-      cell.Width = Width * share;
+      cell.Width = width;
       cell.Align = (c == 0 || spans ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
       cell.Lines = WrappedLines(texts[c], font, cell.Width - kCellPadding);
       lines = std::max(lines, cell.Lines.size());
@@ -447,8 +480,9 @@ double DrawTable(QPainter& P, const QRectF& Box, const TTable& Table) {
     P.setFont(r == 0 ? BoldFont() : PlotFont());
     for (const TCell& cell : layout.Cells[r])
       for (qsizetype l = 0; l < cell.Lines.size(); ++l)
-        P.drawText(QRectF(Box.left() + cell.Left, y + kTableLineHeight * static_cast<double>(l),
-                          cell.Width - kCellPadding, kTableLineHeight),
+        P.drawText(QRectF(Box.left() + cell.Left + (cell.Align & Qt::AlignLeft ? 0 : kCellPadding),
+                          y + kTableLineHeight * static_cast<double>(l), cell.Width - kCellPadding,
+                          kTableLineHeight),
                    cell.Align, cell.Lines[l]);
     y += layout.RowHeights[r];
   }
@@ -459,7 +493,7 @@ double DrawTable(QPainter& P, const QRectF& Box, const TTable& Table) {
 // The tables under the plots: the statistics, then the methods compared, each after a gap.
 std::vector<TTable> Tables(const TPlotData& Plot) {
   std::vector<TTable> tables;
-  if (!Plot.Table.empty()) tables.push_back(StatisticsTable(Plot));
+  if (!Plot.Statistics.Empty()) tables.push_back(StatisticsTable(Plot));
   if (!Plot.Methods.empty()) tables.push_back(MethodsTable(Plot));
   return tables;
 }

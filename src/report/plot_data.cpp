@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <span>
 
 namespace quillon {
@@ -22,14 +26,6 @@ std::string Trimmed(const std::string& Text) {
 
 std::string Real(const std::optional<Extended>& Value) { return Trimmed(StatisticText(Value, 0)); }
 
-// Four significant digits, for a t or p value in the table.
-std::string Short(const std::optional<Extended>& Value) {
-  if (!Value) return "n/a";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4Lg", *Value);
-  return text;
-}
-
 // Correct digits, to a tenth.
 std::string DigitsText(const std::optional<Extended>& Digits) {
   if (!Digits) return "n/a";
@@ -38,41 +34,131 @@ std::string DigitsText(const std::optional<Extended>& Digits) {
   return text;
 }
 
-void AddTable(const TFitReport& Report, TPlotData& Plot) {
+// The decimal exponent of Value as Digits significant digits write it (after rounding).
+int Exponent(Extended Value, int Digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*Le", Digits - 1, Value);
+  const char* e = std::strchr(text, 'e');
+  return e != nullptr ? std::atoi(e + 1) : 0;
+}
+
+std::string Printed(const char* Format, int Precision, Extended Value) {
+  char text[96];
+  std::snprintf(text, sizeof text, Format, Precision, Value);
+  return text;
+}
+
+// Significant digits in fixed notation, or in e-notation where fixed would need more than
+// kFixedExponents places before or 5 after the point's zeros.
+std::string Significant(Extended Value, int Digits) {
+  if (Value == 0) return "0";
+  const int e = Exponent(Value, Digits);
+  if (e < -5 || e >= kFixedExponents) return Printed("%.*Le", Digits - 1, Value);
+  return Printed("%.*Lf", std::max(0, Digits - 1 - e), Value);
+}
+
+// Four significant digits, trailing zeros dropped, as R's formatC(x, digits = 4) writes
+// R², F and the residual standard error.
+std::string Short(Extended Value) { return Printed("%.*Lg", 4, Value); }
+
+// R prints p-values below the double's epsilon as "< 2.2e-16".
+constexpr Extended kPValueEpsilon = 2.220446049250313080847e-16L;
+
+std::string PValue(Extended P) {
+  if (P < kPValueEpsilon) return "< 2.2e-16";
+  const int e = Exponent(P, 4);
+  if (e >= -3) return Printed("%.*Lf", 3 - e, P);
+  return Printed("%.*Le", 3, P);
+}
+
+TPlotCell Cell(const std::optional<Extended>& Value, std::string (*Shown)(Extended)) {
+  if (!Value) return {"NA", ""};
+  std::string text = Shown(*Value), full = Real(Value);
+  if (full == text) full.clear();
+  return {std::move(text), std::move(full)};
+}
+
+std::string EstimateText(Extended Value) { return Significant(Value, kTableSignificant); }
+std::string TValueText(Extended Value) { return Printed("%.*Lf", 3, Value); }
+
+// The estimate of term J, or nothing where the data cannot determine it (an aliased term).
+std::optional<Extended> Estimate(const TFitReport& Report, std::size_t J) {
+  return Report.Fit.Coefs[J];
+}
+
+std::optional<Extended> At(const std::optional<TFitStatistics>& S,
+                           std::vector<std::optional<Extended>> TFitStatistics::*Figures,
+                           std::size_t J) {
+  if (!S || J >= ((*S).*Figures).size()) return std::nullopt;
+  return ((*S).*Figures)[J];
+}
+
+// A line under the table: Parts alternate between words and figures, each figure shown
+// by Shown and in full in the line's Full.
+TPlotCell Line(std::initializer_list<std::pair<std::string, std::optional<TPlotCell>>> Parts) {
+  TPlotCell line;
+  bool rounded = false;
+  for (const auto& [words, figure] : Parts) {
+    line.Text += words;
+    line.Full += words;
+    if (!figure) continue;
+    line.Text += figure->Text;
+    line.Full += figure->Full.empty() ? figure->Text : figure->Full;
+    rounded = rounded || !figure->Full.empty();
+  }
+  if (!rounded) line.Full.clear();
+  return line;
+}
+
+void AddStatistics(const TFitReport& Report, TPlotData& Plot) {
   const std::optional<TFitStatistics>& s = Report.Statistics;
-  Plot.Table.push_back({"Term", "Coefficient", "Std. deviation, t value, p value"});
+  TPlotStatistics& table = Plot.Statistics;
+  table.Header = {"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"};
+  int aliased = 0;
   for (std::int32_t k = 0; k < Report.NumTerms && k < static_cast<std::int32_t>(kNumCoefs); ++k) {
     const auto j = static_cast<std::size_t>(k);
-    const std::optional<Extended> sd = s && j < s->CoefficientStandardDeviations.size()
-                                           ? s->CoefficientStandardDeviations[j]
-                                           : std::nullopt;
-    const auto at = [&](const std::vector<std::optional<Extended>>& v) {
-      return s && j < v.size() ? v[j] : std::nullopt;
-    };
-    std::string detail = Real(sd);
-    if (s)
-      detail +=
-          ", t " + Short(at(s->CoefficientTValues)) + ", p " + Short(at(s->CoefficientPValues));
-    Plot.Table.push_back({"X^" + std::to_string(k), Real(Report.Fit.Coefs[j]), detail});
-  }
-  if (Report.Exact) {
-    const TExactComparison& c = *Report.Exact;
-    if (c.Exact) {
-      Plot.Table.push_back(
-          {"Correct digits", "worst coefficient " + DigitsText(c.WorstCoefficientDigits),
-           "r " + DigitsText(c.CorrelationDigits) + ", R² " + DigitsText(c.RSquaredDigits)});
-    } else {
-      Plot.Table.push_back({"Correct digits", "n/a", c.Error});
+    const std::string term = "X^" + std::to_string(k);
+    const std::optional<Extended> estimate = Estimate(Report, j);
+    if (!estimate) {
+      ++aliased;
+      table.Rows.push_back(
+          {{term, ""}, {"NA", "aliased"}, {"NA", "aliased"}, {"NA", "aliased"}, {"NA", "aliased"}});
+      continue;
     }
+    table.Rows.push_back(
+        {{term, ""},
+         Cell(estimate, EstimateText),
+         Cell(At(s, &TFitStatistics::CoefficientStandardDeviations, j), EstimateText),
+         Cell(At(s, &TFitStatistics::CoefficientTValues, j), TValueText),
+         Cell(At(s, &TFitStatistics::CoefficientPValues, j), PValue)});
   }
+  table.Caption = "Coefficients:";
+  if (aliased > 0)
+    table.Caption += " (" + std::to_string(aliased) + " not defined because of singularities)";
   if (!s) return;
-  Plot.Table.push_back({"R²", Real(s->RSquared), ""});
-  Plot.Table.push_back({"Adjusted R²", Real(s->AdjustedRSquared), ""});
-  Plot.Table.push_back({"Residual std. deviation", Real(s->ResidualStandardDeviation), ""});
-  Plot.Table.push_back({"F statistic", Real(s->FStatistic),
-                        std::to_string(s->RegressionDegreesOfFreedom) + " and " +
-                            std::to_string(s->ResidualDegreesOfFreedom) + " DF, p " +
-                            Short(s->FPValue)});
+  const auto figure = [](const std::optional<Extended>& Value, std::string (*Shown)(Extended)) {
+    return std::optional<TPlotCell>(Cell(Value, Shown));
+  };
+  table.Lines.push_back(
+      Line({{"Residual standard error: ", figure(s->ResidualStandardDeviation, Short)},
+            {" on " + std::to_string(s->ResidualDegreesOfFreedom) + " degrees of freedom",
+             std::nullopt}}));
+  table.Lines.push_back(Line({{"Multiple R-squared: ", figure(s->RSquared, Short)},
+                              {", Adjusted R-squared: ", figure(s->AdjustedRSquared, Short)}}));
+  table.Lines.push_back(Line({{"F-statistic: ", figure(s->FStatistic, Short)},
+                              {" on " + std::to_string(s->RegressionDegreesOfFreedom) + " and " +
+                                   std::to_string(s->ResidualDegreesOfFreedom) + " DF, p-value: ",
+                               figure(s->FPValue, PValue)}}));
+}
+
+void AddCorrectDigits(const TExactComparison& Exact, TPlotData& Plot) {
+  if (Exact.Exact)
+    Plot.CorrectDigits = {
+        "Correct digits: worst coefficient " + DigitsText(Exact.WorstCoefficientDigits) + "; r " +
+            DigitsText(Exact.CorrelationDigits) + ", R² " + DigitsText(Exact.RSquaredDigits),
+        ""};
+  else
+    Plot.CorrectDigits = {"Correct digits: n/a (" + Printable(Exact.Error) + ")", ""};
 }
 
 // The comparison of the methods, with the figures of quillon-report --compare.
@@ -175,7 +261,8 @@ TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples
     return plot;
   }
 
-  AddTable(Report, plot);
+  AddStatistics(Report, plot);
+  if (Report.Exact) AddCorrectDigits(*Report.Exact, plot);
   if (Report.Comparison) AddMethods(*Report.Comparison, plot);
   if (Report.Points.empty()) return plot;
   // The curve spans the x range of the points listed.

@@ -286,18 +286,19 @@ class TestBackground : public QObject {
     QCOMPARE(report.value(0), QStringLiteral("Data Set: long-decimals.csv, Fit Test# 1"));
 
     form->actShowPlot.trigger();
-    const auto row = [this](const QString& Label) {
-      for (int r = 0; r < form->PlotWindow.Table.rowCount(); ++r)
-        if (form->PlotWindow.Table.item(r, 0)->text() == Label)
-          return form->PlotWindow.Table.item(r, 1)->text();
+    const auto correctDigits = [this] {
+      const quillon::TFittedTable& table = form->PlotWindow.Table;
+      for (int r = 0; r < table.rowCount(); ++r)
+        if (table.item(r, 0)->text().startsWith(u"Correct digits: "))
+          return table.item(r, 0)->text();
       return QString();
     };
-    QCOMPARE(row(QStringLiteral("Correct digits")), QStringLiteral("computing…"));
+    QCOMPARE(correctDigits(), QStringLiteral("Correct digits: computing…"));
     QCOMPARE(form->PlotWindow.lblMethods.text(), QStringLiteral("Methods compared: computing…"));
     QVERIFY(!form->PlotWindow.Canvas.Plot().Curve.empty());
     QVERIFY(form->Busy());
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
-    QVERIFY(row(QStringLiteral("Correct digits")).startsWith(u"worst coefficient "));
+    QVERIFY(correctDigits().startsWith(u"Correct digits: worst coefficient "));
     QVERIFY(form->PlotWindow.lblMethods.text().startsWith(u"Methods compared (correct digits"));
     QCOMPARE(form->PlotWindow.MethodsTable.rowCount(), 4);
     QCOMPARE(form->PlotWindow.MethodsTable.item(3, 0)->text(), QStringLiteral("exact"));

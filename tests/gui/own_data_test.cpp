@@ -401,10 +401,8 @@ class TestOwnData : public QObject {
     QVERIFY(!form->PlotWindow.Canvas.Plot().Curve.empty());
     // With the plot window open, the run carries the exact reference: the table shows the
     // fit's correct digits, and the check box draws the exact curve beside the fitted one.
-    const auto& table = form->PlotWindow.Canvas.Plot().Table;
-    QVERIFY(std::any_of(table.begin(), table.end(), [](const quillon::TPlotTableRow& row) {
-      return row.Label == "Correct digits" && row.Value.rfind("worst coefficient 1", 0) == 0;
-    }));
+    QVERIFY(form->PlotWindow.Canvas.Plot().CorrectDigits.Text.rfind(
+                "Correct digits: worst coefficient 1", 0) == 0);
     QVERIFY(form->PlotWindow.Canvas.Plot().ExactCurve.empty());
     form->PlotWindow.cbExactCurve.setChecked(true);
     QCOMPARE(form->PlotWindow.Canvas.Plot().ExactCurve.size(),
@@ -494,6 +492,47 @@ class TestOwnData : public QObject {
     quillon::gui_test::TypeOver(form->seTestNo, QStringLiteral("3"));
     QVERIFY(!plot.pnlMethods.isVisible());
     QVERIFY(recorder->messages.isEmpty());
+#endif
+  }
+
+  // The plot window's table of the coefficients as R's summary lays it out: its headers,
+  // the figures as the picture data formats them, each with its full value as its tooltip,
+  // and the fit's statistics and correct digits in lines under the terms.
+  void plotWindowTableAsRLaysItOut() {
+#if !QUILLON_WITH_PLOT
+    QSKIP("built without the plot window (QUILLON_BUILD_PLOT=OFF)");
+#else
+    form->actShowPlot.trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&form->PlotWindow));
+    const quillon::TFitReport report = quillon::MakeFitReport(
+        quillon::FitDataOf(quillon::LoadDataSet(1)), 1, 3, {.Exact = true, .Compare = true});
+    const quillon::TPlotStatistics expected = quillon::MakePlotData(report).Statistics;
+    const quillon::TFittedTable& table = form->PlotWindow.Table;
+    QCOMPARE(table.columnCount(), 5);
+    QStringList header;
+    for (int c = 0; c < table.columnCount(); ++c)
+      header.append(table.horizontalHeaderItem(c)->text());
+    QCOMPARE(header, (QStringList{"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"}));
+    QCOMPARE(table.rowCount(), 3 + 3 + 1);  // the terms, the statistics, the correct digits
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 5; ++c) {
+        const quillon::TPlotCell& cell =
+            expected.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        QCOMPARE(table.item(r, c)->text(), QString::fromStdString(cell.Text));
+        QCOMPARE(table.item(r, c)->toolTip(),
+                 QString::fromStdString(cell.Full.empty() ? cell.Text : cell.Full));
+      }
+    QCOMPARE(table.item(1, 1)->text(), QStringLiteral("10.59005"));
+    QCOMPARE(table.item(1, 1)->toolTip(), QStringLiteral("1.05900454545455e+01"));
+    QCOMPARE(table.item(3, 0)->text(),
+             QStringLiteral("Residual standard error: 1.02 on 6 degrees of freedom"));
+    QCOMPARE(table.columnSpan(3, 0), 5);
+    QVERIFY(table.item(6, 0)->text().startsWith(u"Correct digits: worst coefficient "));
+    // Every column as wide as its widest text: no figure is cut.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 5; ++c)
+        QVERIFY(table.fontMetrics().horizontalAdvance(table.item(r, c)->text()) <
+                table.columnWidth(c));
 #endif
   }
 

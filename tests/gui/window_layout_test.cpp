@@ -136,10 +136,7 @@ class TestWindowLayout : public QObject {
       QVERIFY(!plot.frameGeometry().intersects(form->frameGeometry()));
     QVERIFY(plot.Canvas.height() >= 200);
     QVERIFY(plot.Table.isVisible());
-    QCOMPARE(plot.Table.rowCount(), 3 + 1 + 4);  // coefficients, digits, statistics
-    // Every row of the table is whole: its texts wrap rather than being cut.
-    QVERIFY(plot.Table.wordWrap());
-    QCOMPARE(plot.Table.item(0, 1)->toolTip(), plot.Table.item(0, 1)->text());
+    QCOMPARE(plot.Table.rowCount(), 3 + 3 + 1);  // the terms, the statistics, the digits
 
     // Smaller, then moved by less than it shrank: still wholly on the screen.
     const QRect moved(plot.geometry().topLeft() + QPoint(10, 5), plot.size() - QSize(30, 20));

@@ -86,21 +86,32 @@ class TestPlotPainter : public QObject {
     QVERIFY2(red > 100, qPrintable(QString::number(red)));   // the message's letters
   }
 
-  // A long text in the table wraps within its column: the picture grows by its lines
-  // instead of the text running over its neighbours or off the edge.
+  // The coefficients' table as R lays it out, with a line under it; a long line wraps
+  // within the table's width: the picture grows by its lines instead of the text running
+  // off the edge.
   void longTableTextsWrap() {
     TPlotData plot;
-    plot.Table = {{"Term", "Coefficient", "Std. deviation"},
-                  {"X^0", "1.0", "0.1"},
-                  {"Correct digits", "n/a", "short"}};
+    plot.Statistics.Caption = "Coefficients:";
+    plot.Statistics.Header = {"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"};
+    plot.Statistics.Rows = {
+        {{"X^0", ""}, {"1.000000", ""}, {"0.1000000", ""}, {"10.000", ""}, {"< 2.2e-16", ""}}};
+    plot.CorrectDigits = {"Correct digits: short", ""};
     const QSize shortText = plot::PictureSize(plot);
-    plot.Table.back().Detail =
-        "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)";
+    std::string message = "Correct digits: n/a (";
+    for (int i = 0; i < 3; ++i)
+      message +=
+          "ExactPolyFit: the normal equations are singular (fewer distinct x values "
+          "than terms); ";
+    plot.CorrectDigits.Text = message + ")";
     const QSize longText = plot::PictureSize(plot);
     QCOMPARE(longText.width(), shortText.width());
     QVERIFY(longText.height() >= shortText.height() + 2 * 17);
-    plot.Table.back().Detail = std::string(300, '9');  // no place to break but anywhere
-    QVERIFY(plot::PictureSize(plot).height() > longText.height());
+    plot.CorrectDigits.Text = std::string(300, '9');  // no place to break but anywhere
+    QVERIFY(plot::PictureSize(plot).height() > shortText.height());
+    QString error;
+    const QByteArray svg = plot::RenderPlot(plot, true, error);
+    for (const char* text : {">Coefficients:<", ">Std. Error<", ">t value<", ">&lt; 2.2e-16<"})
+      QVERIFY2(svg.contains(text), text);
   }
 
   // The orthogonal fit's curve is drawn, dotted, where the picture has it, and named in the
@@ -131,7 +142,9 @@ class TestPlotPainter : public QObject {
     without.OrthogonalCurve.clear();
     QCOMPARE(purple(Draw(without, QSize(800, 560))), 0);
 
-    plot.Table = {{"Term", "Coefficient", "Std. deviation"}, {"X^0", "1.0", "0.1"}};
+    plot.Statistics.Header = {"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"};
+    plot.Statistics.Rows = {
+        {{"X^0", ""}, {"1.000000", ""}, {"0.1000000", ""}, {"10.000", ""}, {"0.0001", ""}}};
     const QSize statistics = plot::PictureSize(plot);
     plot.MethodsCaption =
         "Methods compared (correct digits against the exact least-squares "

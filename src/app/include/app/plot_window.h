@@ -39,6 +39,27 @@ class TPlotCanvas : public QWidget {
   QImage picture_;
 };
 
+// A read-only table whose columns are as wide as their texts, sharing out the room left over
+// among the figures' columns (the first keeps its width); where the texts need more room
+// than there is, the table scrolls. A row of fewer cells than columns spans its last cell
+// over the rest, its text wrapped to the table's width.
+class TFittedTable : public QTableWidget {
+ public:
+  explicit TFittedTable(QWidget* Parent);
+
+  // A cell's text and its tooltip (the text itself where Tip is empty).
+  struct TCell {
+    QString Text, Tip;
+  };
+  // Replaces the header and the rows.
+  void SetRows(const QStringList& Header, const std::vector<std::vector<TCell>>& Rows);
+  // Lays the columns and the rows out again for the present width.
+  void FitColumns();
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+};
+
 class TPlotWindow : public QWidget {
  public:
   TPlotWindow();
@@ -62,11 +83,13 @@ class TPlotWindow : public QWidget {
   QCheckBox cbOrthogonalCurve{QStringLiteral("Orthogonal fit curve"), this};
   QSplitter Splitter{Qt::Vertical, this};
   TPlotCanvas Canvas{&Splitter};
-  QTableWidget Table{&Splitter};
+  // The coefficients as R's summary lays them out, with the fit's statistics and its correct
+  // digits in lines under them.
+  TFittedTable Table{&Splitter};
   // Every method side by side: its caption over its table; hidden where the run has none.
   QWidget pnlMethods{&Splitter};
   QLabel lblMethods{&pnlMethods};
-  QTableWidget MethodsTable{&pnlMethods};
+  TFittedTable MethodsTable{&pnlMethods};
 
   // Raised when the window is closed, after it is hidden.
   std::function<void()> OnClose;
