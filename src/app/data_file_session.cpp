@@ -2,6 +2,7 @@
 
 #include "app/column_dialog.h"
 #include "app/run_rules.h"
+#include "engine/fit_data.h"
 #include "widgets/application.h"
 
 #include <QDir>
@@ -13,6 +14,16 @@
 namespace quillon {
 
 namespace {
+
+// A data file as read, with what the window keeps of it: its digits and its points
+// picture (Path and Options are filled in when it is opened).
+TOpenDataFile Kept(std::shared_ptr<const TUserData> Data) {
+  TOpenDataFile file;
+  file.Digits = DecimalDigits(Data->XText, Data->YText);
+  file.Points = std::make_shared<const TPlotData>(MakePendingPlotData(FitDataOf(*Data), 0, 0));
+  file.Data = std::move(Data);
+  return file;
+}
 
 // The canonical path of a file, to tell whether two paths name the same file.
 QString CanonicalPath(const QString& Path) {
@@ -51,9 +62,10 @@ void TDataFileSession::Read(const QString& Path, const TReadOptions& Options, bo
     readingName_ = info.fileName();
     reader_.Submit([this, Path, Options]() -> widgets::TWorker::TResult {
       try {
-        auto data = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
-        const int digits = DecimalDigits(data->XText, data->YText);
-        return [this, Path, Options, data, digits] { Opened(Path, Options, data, digits, false); };
+        TOpenDataFile file =
+            Kept(std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options)));
+        return
+            [this, Path, Options, file = std::move(file)] { Opened(Path, Options, file, false); };
       } catch (const EColumnChoiceNeeded& e) {
         return [this, Path, columns = e.Columns] { AskColumns(Path, columns, false); };
       } catch (...) {
@@ -72,7 +84,7 @@ void TDataFileSession::Read(const QString& Path, const TReadOptions& Options, bo
     Refused(std::current_exception(), AfterEvent);
     return;
   }
-  Opened(Path, Options, data, DecimalDigits(data->XText, data->YText), AfterEvent);
+  Opened(Path, Options, Kept(std::move(data)), AfterEvent);
 }
 
 void TDataFileSession::AskColumns(const QString& Path, std::vector<std::string> Columns,
@@ -89,9 +101,11 @@ void TDataFileSession::AskColumns(const QString& Path, std::vector<std::string> 
   Read(Path, TReadOptions{.Columns = choice, .DropMissing = true}, false);
 }
 
-void TDataFileSession::Opened(const QString& Path, const TReadOptions& Options,
-                              std::shared_ptr<const TUserData> Data, int Digits, bool AfterEvent) {
-  file_ = TOpenDataFile{std::move(Data), Digits, CanonicalPath(Path), Options};
+void TDataFileSession::Opened(const QString& Path, const TReadOptions& Options, TOpenDataFile File,
+                              bool AfterEvent) {
+  File.Path = CanonicalPath(Path);
+  File.Options = Options;
+  file_ = std::move(File);
   try {
     if (OnOpened) OnOpened(*file_);
   } catch (...) {

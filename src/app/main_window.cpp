@@ -236,6 +236,7 @@ void TFormMain::SetUpEvents() {
   actShowPlot.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   actShowPlot.OnExecute = [this](widgets::TObject& Sender) { actShowPlotExecute(Sender); };
   Runs.OnRunStarts = [this] { plotRuns_.Abandon(); };
+  Runs.OnFitting = [this](const TRunAtHand& Run) { plotRuns_.ShowAtHand(Run); };
   pnlTrust.SetAction(QStringLiteral("Show Plot"));
   pnlTrust.OnAction = [this](widgets::TObject&) { actShowPlot.trigger(); };
   Runs.PictureWanted = [this] { return PlotWindow.isVisible(); };
@@ -276,6 +277,7 @@ std::shared_ptr<const TRunData> TFormMain::CurrentData() const {
   if (const TOpenDataFile* file = DataFile.File()) {
     data->File = file->Data;
     data->Digits = file->Digits;
+    data->Points = file->Points;
   } else {
     data->DataSet = LoadDataSet(seDataSet.Value());
   }
@@ -386,8 +388,9 @@ void TFormMain::RunShown(const std::shared_ptr<const TRunData>& Data,
 void TFormMain::actShowPlotExecute(widgets::TObject& /*Sender*/) {
   const bool wasVisible = PlotWindow.isVisible();
   PlotWindow.Open(*this);
-  // The run shown, now with the exact comparison; nothing is run again.
-  if (!wasVisible && Runs.Report()) plotRuns_.Show(Runs.Data(), Runs.Report(), std::nullopt);
+  // The run at hand, at once: with the exact comparison where its report is there, else its
+  // points until it is; nothing is run again.
+  if (!wasVisible) plotRuns_.ShowAtHand(Runs.AtHand());
   UpdateBusy();
 }
 #endif

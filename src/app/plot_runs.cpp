@@ -69,6 +69,8 @@ void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
     window_.ShowRun(std::move(*Picture), compare);
   else if (RunsInline(points))
     window_.ShowRun(PlotWindowPicture(*Report), compare);
+  else
+    window_.ShowRun(PendingPicture({Data, Report->TestNo, Report->NumTerms, nullptr}));
   plotter_.Submit([this, Data, Report, compare, shown = shown_, hooks = hooks_](
                       const std::atomic<bool>& Cancelled) -> widgets::TWorker::TResult {
     std::shared_ptr<const TFitReport> result = Report;
@@ -86,6 +88,14 @@ void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
       if (shown == shown_ && window_.isVisible()) window_.ShowRun(std::move(picture));
     };
   });
+}
+
+void TPlotRuns::ShowAtHand(const TRunAtHand& Run) {
+  if (!window_.isVisible() || !Run.Data) return;
+  if (Run.Report)
+    Show(Run.Data, Run.Report, std::nullopt);
+  else
+    window_.ShowRun(PendingPicture(Run));
 }
 
 }  // namespace quillon

@@ -252,12 +252,14 @@ void TPlotWindow::ShowRun(TPlotData Picture, bool ExactPending) {
     rows.push_back(std::move(cells));
   }
   for (const TPlotCell& line : statistics.Lines) rows.push_back({cell(line)});
-  if (ExactPending)
+  if (Picture.Pending)
+    rows.push_back({{QStringLiteral("computing…"), {}}});
+  else if (ExactPending)
     rows.push_back({{QStringLiteral("Correct digits: computing…"), {}}});
   else if (!Picture.CorrectDigits.Text.empty())
     rows.push_back({cell(Picture.CorrectDigits)});
   Table.SetRows(header, rows);
-  ShowMethods(Picture, ExactPending);
+  ShowMethods(Picture, ExactPending || Picture.Pending);
   exactCurve_.clear();
   orthogonalCurve_.clear();
   if (!cbExactCurve.isChecked()) exactCurve_.swap(Picture.ExactCurve);

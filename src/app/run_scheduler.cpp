@@ -51,6 +51,13 @@ TPlotData PlotWindowPicture(const TFitReport& Report) {
   return MakePlotData(Report, TPlotCurves{.Exact = true, .Orthogonal = true});
 }
 
+TPlotData PendingPicture(const TRunAtHand& Run) {
+  if (!Run.Data->Points) return MakePendingPlotData(Run.Data->Fit(), Run.TestNo, Run.NumTerms);
+  TPlotData picture = *Run.Data->Points;
+  picture.Title = PlotTitle(Run.Data->Fit().Name, Run.TestNo, Run.NumTerms);
+  return picture;
+}
+
 TRunScheduler::TRunScheduler(QObject& Receiver, widgets::TMemo& Memo)
     : memo_(Memo), runner_(Receiver) {
   runner_.OnIdle = [this] { BusyChanged(); };
@@ -62,16 +69,17 @@ void TRunScheduler::Run(std::shared_ptr<const TRunData> Data, std::int32_t TestN
                         std::int32_t NumTerms) {
   // Whatever runs for an earlier selection is no longer wanted.
   runner_.Abandon();
+  atHand_ = TRunAtHand{Data, TestNo, NumTerms, nullptr};
   widgets::Fire(OnRunStarts);
   if (memo_.Loading()) memo_.Lines.Clear();
   if (!RunsInline(Data->Fit().NumPoints)) {
     Start(std::move(Data), TestNo, NumTerms);
     BusyChanged();
+    widgets::Fire(OnFitting, atHand_);
     return;
   }
   auto report = std::make_shared<const TFitReport>(MakeFitReport(Data->Fit(), TestNo, NumTerms));
-  report_ = report;
-  reportData_ = Data;
+  atHand_.Report = report;
   if (OnReport) OnReport(Data, report, std::nullopt);
   BusyChanged();
   TMemoReportLines lines(memo_);
@@ -99,8 +107,7 @@ void TRunScheduler::Start(std::shared_ptr<const TRunData> Data, std::int32_t Tes
 void TRunScheduler::Show(std::shared_ptr<const TRunData> Data,
                          std::shared_ptr<const TFitReport> Report, QStringList Lines,
                          std::optional<TPlotData> Picture) {
-  report_ = Report;
-  reportData_ = Data;
+  atHand_.Report = Report;
   if (OnReport) OnReport(Data, Report, std::move(Picture));
   // The error box of a run that fails opens once the report box holds what the report got
   // to (nothing for a failed fit), as it does for a run made within the event.

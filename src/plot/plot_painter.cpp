@@ -308,7 +308,8 @@ void DrawLegend(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
 
 // A message in the middle of the fit panel, on a light ground so that it reads over the
 // points.
-void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message) {
+void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message,
+                 const QColor& Colour = QColor(170, 30, 30)) {
   QFont font = P.font();
   font.setPixelSize(14);
   const QFontMetricsF metrics(font);
@@ -320,7 +321,7 @@ void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message) {
   P.setPen(Qt::NoPen);
   P.setBrush(QColor(255, 255, 255, 215));
   P.drawRoundedRect(text.adjusted(-8, -6, 8, 6), 4, 4);
-  P.setPen(QColor(170, 30, 30));
+  P.setPen(Colour);
   P.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, Message);
   P.restore();
 }
@@ -552,7 +553,10 @@ void PaintPlot(QPainter& P, const QRectF& Area, const TPlotData& Plot, bool With
   DrawResiduals(P, residual, Plot);
   P.setClipping(false);
   DrawLegend(P, fit, Plot);
-  if (!Plot.Message.empty()) DrawMessage(P, fit, QString::fromStdString(Plot.Message));
+  if (!Plot.Message.empty())
+    DrawMessage(P, fit, QString::fromStdString(Plot.Message));
+  else if (Plot.Pending)
+    DrawMessage(P, fit, QStringLiteral("computing…"), kAxisColour);
 
   P.setPen(kAxisColour);
   if (WithTable) {

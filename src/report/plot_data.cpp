@@ -110,10 +110,13 @@ TPlotCell Line(std::initializer_list<std::pair<std::string, std::optional<TPlotC
   return line;
 }
 
+const std::vector<std::string> kStatisticsHeader = {"Term", "Estimate", "Std. Error", "t value",
+                                                    "Pr(>|t|)"};
+
 void AddStatistics(const TFitReport& Report, TPlotData& Plot) {
   const std::optional<TFitStatistics>& s = Report.Statistics;
   TPlotStatistics& table = Plot.Statistics;
-  table.Header = {"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"};
+  table.Header = kStatisticsHeader;
   int aliased = 0;
   for (std::int32_t k = 0; k < Report.NumTerms && k < static_cast<std::int32_t>(kNumCoefs); ++k) {
     const auto j = static_cast<std::size_t>(k);
@@ -181,25 +184,24 @@ void AddMethods(const TMethodComparison& Comparison, TPlotData& Plot) {
   }
 }
 
-// The points a picture can tell apart: of those falling into one cell of a Columns x Rows
-// raster over their extent, the first. A point beyond double's range cannot be drawn and
-// is left out.
-std::vector<TPlotPoint> Thinned(const std::vector<TPlotPoint>& Points, int Columns, int Rows) {
-  struct TXY {
-    double X, Y;
+// The points a picture can tell apart: of the Count points At(0..Count-1) falling into one
+// cell of a Columns x Rows raster over their extent, the first. A point beyond double's
+// range cannot be drawn and is left out. Nothing the size of the data is copied.
+template <class PointAt>
+std::vector<TPlotPoint> Thinned(std::size_t Count, PointAt&& At, int Columns, int Rows) {
+  const auto drawable = [](const TPlotPoint& p, double& X, double& Y) {
+    X = static_cast<double>(p.X);
+    Y = static_cast<double>(p.Y);
+    return std::isfinite(X) && std::isfinite(Y);
   };
-  std::vector<TXY> xy;
-  xy.reserve(Points.size());
   double xLow = HUGE_VAL, xHigh = -HUGE_VAL, yLow = HUGE_VAL, yHigh = -HUGE_VAL;
-  for (const TPlotPoint& p : Points) {
-    const TXY d{static_cast<double>(p.X), static_cast<double>(p.Y)};
-    if (std::isfinite(d.X) && std::isfinite(d.Y)) {
-      xLow = std::min(xLow, d.X);
-      xHigh = std::max(xHigh, d.X);
-      yLow = std::min(yLow, d.Y);
-      yHigh = std::max(yHigh, d.Y);
-    }
-    xy.push_back(d);
+  for (std::size_t i = 0; i < Count; ++i) {
+    double x = 0, y = 0;
+    if (!drawable(At(i), x, y)) continue;
+    xLow = std::min(xLow, x);
+    xHigh = std::max(xHigh, x);
+    yLow = std::min(yLow, y);
+    yHigh = std::max(yHigh, y);
   }
   // Halves first, so that the span of the widest range of doubles stays finite.
   const auto cell = [](double v, double low, double high, int cells) {
@@ -209,42 +211,69 @@ std::vector<TPlotPoint> Thinned(const std::vector<TPlotPoint>& Points, int Colum
   };
   std::vector<bool> taken(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows));
   std::vector<TPlotPoint> kept;
-  for (std::size_t i = 0; i < Points.size(); ++i) {
-    if (!std::isfinite(xy[i].X) || !std::isfinite(xy[i].Y)) continue;
-    const auto row = static_cast<std::size_t>(cell(xy[i].Y, yLow, yHigh, Rows));
-    const auto column = static_cast<std::size_t>(cell(xy[i].X, xLow, xHigh, Columns));
+  for (std::size_t i = 0; i < Count; ++i) {
+    const TPlotPoint p = At(i);
+    double x = 0, y = 0;
+    if (!drawable(p, x, y)) continue;
+    const auto row = static_cast<std::size_t>(cell(y, yLow, yHigh, Rows));
+    const auto column = static_cast<std::size_t>(cell(x, xLow, xHigh, Columns));
     const std::size_t at = row * static_cast<std::size_t>(Columns) + column;
     if (taken[at]) continue;
     taken[at] = true;
-    kept.push_back(Points[i]);
+    kept.push_back(p);
   }
   return kept;
 }
 
 }  // namespace
 
+// Names and messages come from files and users: printable, so that the SVG stays well-formed
+// XML whatever control characters they held.
+std::string PlotTitle(const std::string& DataName, std::int32_t TestNo, std::int32_t NumTerms) {
+  return (DataName.empty() ? std::string("(no data set)") : Printable(DataName)) + ", fit test " +
+         std::to_string(TestNo) + ", " + std::to_string(NumTerms) + " terms";
+}
+
+TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms) {
+  TPlotData plot;
+  plot.Title = PlotTitle(Data.Name, TestNo, NumTerms);
+  plot.XLabel = Printable(Data.XName);
+  plot.YLabel = Printable(Data.YName);
+  plot.Pending = true;
+  plot.Statistics.Header = kStatisticsHeader;
+  const auto n = static_cast<std::size_t>(std::max<std::int32_t>(Data.NumPoints, 0));
+  plot.NumPoints = std::min({n, Data.X.size(), Data.Y.size()});
+  const auto point = [&Data](std::size_t i) { return TPlotPoint{Data.X[i], Data.Y[i]}; };
+  if (plot.NumPoints <= kDensePoints) {
+    for (std::size_t i = 0; i < plot.NumPoints; ++i) plot.Points.push_back(point(i));
+    return plot;
+  }
+  plot.Dense = true;
+  plot.Points = Thinned(plot.NumPoints, point, kThinningColumns, kThinningRows);
+  return plot;
+}
+
 TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples) {
   TPlotData plot;
-  // Names and messages come from files and users: printable, so that the SVG stays
-  // well-formed XML whatever control characters they held.
-  plot.Title = Report.DataName.empty() ? "(no data set)" : Printable(Report.DataName);
-  plot.Title += ", fit test " + std::to_string(Report.TestNo) + ", " +
-                std::to_string(Report.NumTerms) + " terms";
+  plot.Title = PlotTitle(Report.DataName, Report.TestNo, Report.NumTerms);
   plot.XLabel = Printable(Report.XName);
   plot.YLabel = Printable(Report.YName);
   const bool allListed = Report.DataPoints.empty();
-  plot.Points.reserve(allListed ? Report.Points.size() : Report.DataPoints.size());
-  plot.Residuals.reserve(Report.Points.size());
-  for (const TReportPoint& p : Report.Points) {
-    if (allListed) plot.Points.push_back({p.X, p.Y});
-    plot.Residuals.push_back({p.X, p.Residual});
-  }
-  for (const TDataPoint& p : Report.DataPoints) plot.Points.push_back({p.X, p.Y});
-  plot.NumPoints = plot.Points.size();
-  if (plot.Points.size() > kDensePoints) {
+  const auto point = [&Report, allListed](std::size_t i) {
+    if (allListed) return TPlotPoint{Report.Points[i].X, Report.Points[i].Y};
+    return TPlotPoint{Report.DataPoints[i].X, Report.DataPoints[i].Y};
+  };
+  const auto residual = [&Report](std::size_t i) {
+    return TPlotPoint{Report.Points[i].X, Report.Points[i].Residual};
+  };
+  plot.NumPoints = allListed ? Report.Points.size() : Report.DataPoints.size();
+  if (plot.NumPoints > kDensePoints) {
     plot.Dense = true;
-    plot.Points = Thinned(plot.Points, kThinningColumns, kThinningRows);
-    plot.Residuals = Thinned(plot.Residuals, kThinningColumns, kThinningRows / 2);
+    plot.Points = Thinned(plot.NumPoints, point, kThinningColumns, kThinningRows);
+    plot.Residuals = Thinned(Report.Points.size(), residual, kThinningColumns, kThinningRows / 2);
+  } else {
+    for (std::size_t i = 0; i < plot.NumPoints; ++i) plot.Points.push_back(point(i));
+    for (std::size_t i = 0; i < Report.Points.size(); ++i) plot.Residuals.push_back(residual(i));
   }
 
   if (Report.TooFewPoints) {

@@ -308,6 +308,53 @@ class TestBackground : public QObject {
 #endif
   }
 
+  // The plot window shows the run at hand the moment it opens: during a run of big data,
+  // the data's points under the run's title (its file, fit test and terms) with
+  // "computing…" in place of the curve and the tables; a step while it is open, the newer
+  // run's title at once; the fit, its statistics and the comparisons as they come. Never an
+  // earlier run: opened again after a built-in set was chosen, that set's run.
+  void plotOpenedDuringABigRunShowsTheRunAtHand() {
+#if !QUILLON_WITH_PLOT
+    QSKIP("built without the plot window (QUILLON_BUILD_PLOT=OFF)");
+#else
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    OpenAndWait(big);
+    const quillon::TPlotWindow& window = form->PlotWindow;
+    const quillon::TPlotData& plot = window.Canvas.Plot();
+    {
+      const auto held = peer->HoldWorkerRuns();  // as a fit slower than this machine's
+      form->udNumTerms.Click(TUpDownButton::Up);
+      QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+      QVERIFY(QTest::qWaitForWindowExposed(&form->PlotWindow));
+      QCOMPARE(plot.Title, std::string("big.csv, fit test 1, 4 terms"));
+      QCOMPARE(window.windowTitle(), QStringLiteral("Quillon plot: big.csv, fit test 1, 4 terms"));
+      QVERIFY(plot.Pending);
+      QCOMPARE(plot.NumPoints, std::size_t{kBigPoints});
+      QVERIFY(!plot.Points.empty());
+      QVERIFY(plot.Curve.empty());
+      QCOMPARE(window.Table.item(0, 0)->text(), QStringLiteral("computing…"));
+      QCOMPARE(window.lblMethods.text(), QStringLiteral("Methods compared: computing…"));
+      form->udNumTerms.Click(TUpDownButton::Up);
+      QCOMPARE(plot.Title, std::string("big.csv, fit test 1, 5 terms"));
+      QVERIFY(plot.Pending);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
+    QCOMPARE(plot.Title, std::string("big.csv, fit test 1, 5 terms"));
+    QVERIFY(!plot.Pending);
+    QVERIFY(!plot.Curve.empty());
+    QCOMPARE(plot.Statistics.Rows.size(), std::size_t{5});
+    QVERIFY(plot.CorrectDigits.Text.rfind("Correct digits: worst coefficient ", 0) == 0);
+
+    form->PlotWindow.close();
+    quillon::gui_test::TypeOver(form->seDataSet, QStringLiteral("3"));
+    form->actShowPlot.trigger();
+    QCOMPARE(plot.Title, std::string("3rd-order Test, fit test 1, 5 terms"));
+    QVERIFY(!plot.Pending);
+    QVERIFY(recorder->messages.isEmpty());
+#endif
+  }
+
   // A long exact comparison for the plot window (10,000-digit decimals, 15 terms) is
   // cancelled by a newer run: its worker stops it and is free for the newer one's, which
   // the plot window closing cancels in turn. The report box follows the runs throughout.

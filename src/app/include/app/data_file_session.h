@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/data_file.h"
+#include "report/plot_data.h"
 #include "widgets/worker.h"
 
 #include <QString>
@@ -28,7 +29,10 @@ namespace quillon {
 // A data file as the window keeps it open.
 struct TOpenDataFile {
   std::shared_ptr<const TUserData> Data;
-  int Digits = 1;        // DecimalDigits of its data, for the cost of the exact comparison
+  int Digits = 1;  // DecimalDigits of its data, for the cost of the exact comparison
+  // Its points as a picture shows them (MakePendingPlotData), made as it is read: the plot
+  // window shows them at once while a run of big data is under way.
+  std::shared_ptr<const TPlotData> Points;
   QString Path;          // canonical, to tell the same file opened again
   TReadOptions Options;  // what it was read with: its columns
 };
@@ -68,8 +72,8 @@ class TDataFileSession {
  private:
   void Read(const QString& Path, const TReadOptions& Options, bool AfterEvent);
   void AskColumns(const QString& Path, std::vector<std::string> Columns, bool AfterEvent);
-  void Opened(const QString& Path, const TReadOptions& Options,
-              std::shared_ptr<const TUserData> Data, int Digits, bool AfterEvent);
+  void Opened(const QString& Path, const TReadOptions& Options, TOpenDataFile File,
+              bool AfterEvent);
   void Refused(std::exception_ptr Error, bool AfterEvent);
   // Shows Error in the error box, once the event at hand is over where AfterEvent says so.
   void ShowError(std::exception_ptr Error, bool AfterEvent);

@@ -29,8 +29,13 @@ class TPlotRuns {
 
   // Shows a run in the plot window, where it is open, with Picture where the run's worker
   // made it; the exact comparison and every method compared follow where they are missing.
+  // A picture still to be made on the worker is "computing…" in the meantime, over the
+  // run's points under its title.
   void Show(const std::shared_ptr<const TRunData>& Data,
             const std::shared_ptr<const TFitReport>& Report, std::optional<TPlotData> Picture);
+  // Shows the run at hand, where the plot window is open: its picture once its report is
+  // there, else its points, title and "computing…" until it is.
+  void ShowAtHand(const TRunAtHand& Run);
 
   // Whether work for the plot window is under way.
   bool Busy() const { return plotter_.Busy(); }

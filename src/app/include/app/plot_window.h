@@ -76,7 +76,8 @@ class TPlotWindow : public QWidget {
   // Shows the picture of a run, with the exact and the orthogonal fit's curves where it has
   // them (each drawn while its check box asks for it), its table and the methods compared.
   // ExactPending says that the exact comparison, and with it that of the methods, is on its
-  // way: the tables say so in their place.
+  // way: the tables say so in their place. A pending picture (TPlotData::Pending) says the
+  // same of the whole fit.
   void ShowRun(TPlotData Picture, bool ExactPending = false);
 
   QCheckBox cbExactCurve{QStringLiteral("Exact least-squares curve"), this};

@@ -34,8 +34,21 @@ struct TRunData {
   TFitDataSet DataSet;
   std::shared_ptr<const TUserData> File;
   int Digits = 1;  // DecimalDigits of the data, for the cost of the exact comparison
+  // The data's points as a picture shows them (MakePendingPlotData), made once with a data
+  // file; empty for a built-in set, whose few points are drawn at once.
+  std::shared_ptr<const TPlotData> Points;
   TFitData Fit() const { return File ? FitDataOf(*File) : FitDataOf(DataSet); }
 };
+
+// The run the selectors ask for: its data and selections at once, its report once made.
+struct TRunAtHand {
+  std::shared_ptr<const TRunData> Data;
+  std::int32_t TestNo = 0, NumTerms = 0;
+  std::shared_ptr<const TFitReport> Report;  // null while the run is under way
+};
+
+// The picture of a run while its fit is under way: its data's points under its title.
+TPlotData PendingPicture(const TRunAtHand& Run);
 
 // The picture the plot window shows of a report: the curves beside the fitted one are all
 // drawn, and its check boxes keep those they leave out.
@@ -50,9 +63,8 @@ class TRunScheduler {
   // no longer wanted. A failed fit made within the event raises its error.
   void Run(std::shared_ptr<const TRunData> Data, std::int32_t TestNo, std::int32_t NumTerms);
 
-  // The run shown in the report box, and the data it was made of; null before the first.
-  const std::shared_ptr<const TFitReport>& Report() const { return report_; }
-  const std::shared_ptr<const TRunData>& Data() const { return reportData_; }
+  // The run the selectors asked for last, with its report once it is there.
+  const TRunAtHand& AtHand() const { return atHand_; }
 
   // Whether a run is under way on the worker, or a long report is still going into the box.
   bool Fitting() const { return runner_.Busy(); }
@@ -62,6 +74,8 @@ class TRunScheduler {
 
   // Raised when a run starts, before anything else: work for the earlier one is unwanted.
   std::function<void()> OnRunStarts;
+  // Raised when a run goes to the worker: its report is to come.
+  std::function<void(const TRunAtHand& Run)> OnFitting;
   // Raised when a run's report is there, before it goes into the report box, with the
   // picture made on the worker where PictureWanted asked for one when the run started.
   std::function<void(const std::shared_ptr<const TRunData>& Data,
@@ -87,8 +101,7 @@ class TRunScheduler {
   void BusyChanged();
 
   widgets::TMemo& memo_;
-  std::shared_ptr<const TFitReport> report_;
-  std::shared_ptr<const TRunData> reportData_;
+  TRunAtHand atHand_;
   std::int32_t runningPoints_ = 0;
   widgets::TWorker runner_;
   std::shared_ptr<const TWorkerHooks> hooks_;

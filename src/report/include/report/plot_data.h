@@ -9,6 +9,7 @@
 #include <quillon/Support.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace quillon {
 
 struct TFitReport;
+struct TFitData;
 
 struct TPlotPoint {
   Extended X = 0, Y = 0;
@@ -70,7 +72,9 @@ struct TPlotData {
   std::vector<TPlotPoint> ExactCurve;       // the exact least-squares polynomial, where shown
   std::vector<TPlotPoint> OrthogonalCurve;  // the orthogonal fit's polynomial, where shown
   std::string Message;                      // shown in place of a curve: a failure, no fit
-  TPlotStatistics Statistics;               // the coefficients and the fit's statistics
+  // The fit is still under way: the picture shows the data alone (MakePendingPlotData).
+  bool Pending = false;
+  TPlotStatistics Statistics;  // the coefficients and the fit's statistics
   // The correct digits of the fit, where the report holds the exact comparison:
   // "Correct digits: worst coefficient 14.6; r 15.0, R² 15.1".
   TPlotCell CorrectDigits;
@@ -104,6 +108,15 @@ inline constexpr int kCurveSamples = 400;
 // sampled at the fitted curve's abscissas, each the same way.
 TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves = {},
                        int Samples = kCurveSamples);
+// The title of a run's picture: "Morvel Data, fit test 1, 3 terms"; a data set without a
+// name is "(no data set)".
+std::string PlotTitle(const std::string& DataName, std::int32_t TestNo, std::int32_t NumTerms);
+
+// The picture of a run while its fit is under way: the data's points (thinned as
+// MakePlotData thins them), the axes' names and the run's title, marked Pending; no curve,
+// no residuals, and the statistics' header alone.
+TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms);
+
 // The same, with the exact curve or without.
 inline TPlotData MakePlotData(const TFitReport& Report, bool ExactCurve,
                               int Samples = kCurveSamples) {
