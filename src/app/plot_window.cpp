@@ -96,7 +96,7 @@ void TFittedTable::resizeEvent(QResizeEvent* Event) {
 }
 
 TPlotCanvas::TPlotCanvas(QWidget* Parent) : QWidget(Parent) {
-  setMinimumSize(320, 220);
+  setMinimumSize(plot::MinimumPictureSize());  // everything in the picture whole
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -128,22 +128,40 @@ void TPlotCanvas::paintEvent(QPaintEvent* /*Event*/) {
 namespace {
 
 constexpr int kGap = 8;             // between the main window and the plot window
-constexpr int kCanvasHeight = 500;  // of the picture, when the window first opens
-constexpr int kTableRowHeight = 22;
-// The methods compared: a header and a row for each of four methods, under a caption.
-constexpr int kMethodsHeight = (1 + 4) * kTableRowHeight + 24;
+constexpr int kCanvasHeight = 480;  // of the picture, when the window first opens
 
-// Where a window of FrameSize goes beside Owner (both frames) on a screen's free Area.
-QRect Beside(const QRect& Owner, QSize FrameSize, const QRect& Area) {
-  const QSize size = FrameSize.boundedTo(Area.size());
-  int left = Owner.right() + 1 + kGap;  // right of the owner
-  if (left + size.width() - 1 > Area.right()) {
-    left = Owner.left() - kGap - size.width();  // left of it
-    if (left < Area.left())                     // over it, from the screen's edge it is nearer to
-      left = Owner.center().x() < Area.center().x() ? Area.right() + 1 - size.width() : Area.left();
+// The height a table needs for its header and Rows rows of one line.
+int TableHeight(const QTableWidget& Table, int Rows) {
+  const int row = Table.fontMetrics().height() + 8;
+  return Table.horizontalHeader()->sizeHint().height() + Rows * row + 2 * Table.frameWidth();
+}
+
+// Where a window of Desired frame size goes beside Owner's frame on a screen's free Area:
+// right of it, else left of it, made narrower down to Least where the room on that side is
+// short; where neither side has room for Least, flush with the screen's edge on the side
+// where it covers less of Owner, at the width that covers the least (Least or the room on
+// that side, whichever is wider). Top-aligned with Owner, wholly on Area.
+QRect Beside(const QRect& Owner, QSize Desired, QSize Least, const QRect& Area) {
+  Desired = Desired.boundedTo(Area.size());
+  Least = Least.boundedTo(Desired);
+  const int top = std::clamp(Owner.top(), Area.top(), Area.bottom() + 1 - Desired.height());
+  const int rightRoom = Area.right() - Owner.right() - kGap;
+  const int leftRoom = Owner.left() - kGap - Area.left();
+  if (rightRoom >= Least.width())
+    return {Owner.right() + 1 + kGap, top, std::min(Desired.width(), rightRoom), Desired.height()};
+  if (leftRoom >= Least.width()) {
+    const int width = std::min(Desired.width(), leftRoom);
+    return {Owner.left() - kGap - width, top, width, Desired.height()};
   }
-  const int top = std::clamp(Owner.top(), Area.top(), Area.bottom() + 1 - size.height());
-  return {QPoint(left, top), size};
+  const int rightWidth = std::max(Least.width(), rightRoom);
+  const int leftWidth = std::max(Least.width(), leftRoom);
+  const QRect right(Area.right() + 1 - rightWidth, top, rightWidth, Desired.height());
+  const QRect left(Area.left(), top, leftWidth, Desired.height());
+  const auto covered = [&Owner](const QRect& Frame) {
+    const QRect both = Frame.intersected(Owner);
+    return static_cast<long long>(both.width()) * both.height();
+  };
+  return covered(right) <= covered(left) ? right : left;
 }
 
 // Frame moved, and made smaller if need be, to lie wholly within Area.
@@ -164,7 +182,8 @@ QMargins FrameMargins(const QWidget& Window) {
 
 TPlotWindow::TPlotWindow() {
   setWindowTitle(QStringLiteral("Quillon plot"));
-  setMinimumSize(400, 320);
+  // The least size is its parts' (the layout's): the picture whole, and the tables a header
+  // and a row or two high, the rest reached by scrolling.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 0);
   layout->setSpacing(2);
@@ -181,10 +200,11 @@ TPlotWindow::TPlotWindow() {
   Splitter.setChildrenCollapsible(false);
   Splitter.setStretchFactor(0, 1);
 
+  Table.setMinimumHeight(TableHeight(Table, 1));
+  MethodsTable.setMinimumHeight(TableHeight(MethodsTable, 1));
   auto* methods = new QVBoxLayout(&pnlMethods);
   methods->setContentsMargins(0, 2, 0, 0);
   methods->setSpacing(2);
-  lblMethods.setWordWrap(true);
   lblMethods.setContentsMargins(8, 0, 8, 0);
   methods->addWidget(&lblMethods);
   methods->addWidget(&MethodsTable, 1);
@@ -204,28 +224,53 @@ void TPlotWindow::Open(const QWidget& Owner) {
     // This window's frame is not known before it is first shown: the owner's stands in.
     const QMargins margins = isWindow() && closedAt_ ? FrameMargins(*this) : FrameMargins(Owner);
     const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
     QRect frame;
     if (closedAt_) {
       frame = QRect(closedAt_->topLeft() - QPoint(margins.left(), margins.top()),
                     closedAt_->size() + frameExtra);
     } else {
-      const int rows = std::max(Table.rowCount() + 1, 12);
+      // The picture at its natural width and a readable height, the tables whole.
+      const int statistics = TableHeight(Table, std::max(Table.rowCount(), 8));
+      const int methods = lblMethods.sizeHint().height() + TableHeight(MethodsTable, 4);
       const QSize client(
           std::max(kMinOpenSize.width(), plot::PictureSize(TPlotData()).width()),
-          std::max(kMinOpenSize.height(), kCanvasHeight + rows * kTableRowHeight + kMethodsHeight));
-      frame = Beside(Owner.frameGeometry(), client + frameExtra, area);
+          std::max(kMinOpenSize.height(), kCanvasHeight + statistics + methods + least.height() -
+                                              Splitter.minimumSizeHint().height()));
+      frame = Beside(Owner.frameGeometry(), client + frameExtra,
+                     kMinOpenSize.expandedTo(least) + frameExtra, area);
     }
     if (!area.isEmpty()) frame = OnScreen(frame, area);
-    resize(std::max(minimumWidth(), frame.width() - frameExtra.width()),
-           std::max(minimumHeight(), frame.height() - frameExtra.height()));
+    resize(std::max(least.width(), frame.width() - frameExtra.width()),
+           std::max(least.height(), frame.height() - frameExtra.height()));
     move(frame.topLeft());
-    if (!closedAt_)
-      Splitter.setSizes(
-          {kCanvasHeight, std::max(80, height() - kCanvasHeight - kMethodsHeight), kMethodsHeight});
+    if (!closedAt_) ShareOutHeight();
   }
   show();
   raise();
   activateWindow();
+}
+
+// The splitter's height among the picture and the tables: the picture at least its least
+// and half of it; the tables as much of their wanted heights as the rest gives, each at
+// least its least; the picture whatever is left.
+void TPlotWindow::ShareOutHeight() {
+  layout()->activate();
+  const int handles = Splitter.handleWidth() * (Splitter.count() - 1);
+  const int total = std::max(0, Splitter.height() - handles);
+  const int canvasLeast = std::max(Canvas.minimumHeight(), total / 2);
+  const int statisticsWanted = TableHeight(Table, std::max(Table.rowCount(), 8));
+  const int methodsWanted = lblMethods.sizeHint().height() + TableHeight(MethodsTable, 4);
+  const int statisticsLeast = Table.minimumHeight();
+  const int methodsLeast = pnlMethods.minimumSizeHint().height();
+  int rest = std::max(0, total - canvasLeast);
+  const int statistics =
+      std::clamp(rest * statisticsWanted / std::max(1, statisticsWanted + methodsWanted),
+                 statisticsLeast, std::max(statisticsLeast, statisticsWanted));
+  rest = std::max(0, rest - statistics);
+  const int methods = std::clamp(rest, methodsLeast, std::max(methodsLeast, methodsWanted));
+  Splitter.setSizes(
+      {std::max(Canvas.minimumHeight(), total - statistics - methods), statistics, methods});
 }
 
 void TPlotWindow::hideEvent(QHideEvent* Event) {

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QFontMetrics>
 #include <QTextBlock>
@@ -211,6 +212,27 @@ void TLabel::changeEvent(QEvent* Event) {
 void TLabel::FitText() {
   const int textWidth = fontMetrics().horizontalAdvance(text()) + 2 * margin();
   resize(std::max(minWidth_, textWidth), height());
+}
+
+QSize TElidedLabel::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  return {fontMetrics().horizontalAdvance(QStringLiteral("M…M")) + m.left() + m.right(),
+          fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize TElidedLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  return {fontMetrics().horizontalAdvance(text()) + m.left() + m.right(),
+          fontMetrics().height() + m.top() + m.bottom()};
+}
+
+void TElidedLabel::paintEvent(QPaintEvent* /*Event*/) {
+  QPainter painter(this);
+  const QRect room = contentsRect();
+  const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+  setToolTip(shown == text() ? QString() : text());
+  painter.setPen(palette().color(foregroundRole()));
+  painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 }  // namespace quillon::widgets

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "report/plot_data.h"
+#include "widgets/controls.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -68,9 +69,11 @@ class TPlotWindow : public QWidget {
   static constexpr QSize kMinOpenSize{600, 450};
 
   // Shows the window and brings it to the front. The first time it opens at a readable
-  // size (at least kMinOpenSize, with room for the table) beside Owner where the screen has
-  // room, right or left of it, else at the screen's edge that covers less of Owner; later
-  // at the size and place it was closed with. It is always placed wholly on the screen.
+  // size (at least kMinOpenSize, with room for the tables) beside Owner, right of it where
+  // the screen has room for kMinOpenSize there (narrower than it would be, if need be),
+  // else left of it; where neither side has, flush with the screen's edge on the side where
+  // it covers the least of Owner. Later at the size and place it was closed with. It is
+  // always placed wholly on the screen, never smaller than its parts need whole.
   void Open(const QWidget& Owner);
 
   // Shows the picture of a run, with the exact and the orthogonal fit's curves where it has
@@ -89,7 +92,7 @@ class TPlotWindow : public QWidget {
   TFittedTable Table{&Splitter};
   // Every method side by side: its caption over its table; hidden where the run has none.
   QWidget pnlMethods{&Splitter};
-  QLabel lblMethods{&pnlMethods};
+  widgets::TElidedLabel lblMethods{&pnlMethods};
   TFittedTable MethodsTable{&pnlMethods};
 
   // Raised when the window is closed, after it is hidden.
@@ -100,6 +103,7 @@ class TPlotWindow : public QWidget {
 
  private:
   void ShowMethods(const TPlotData& Picture, bool ExactPending);
+  void ShareOutHeight();
   void ShowCurve(const QCheckBox& Box, std::vector<TPlotPoint> TPlotData::*Curve,
                  std::vector<TPlotPoint>& Kept);
 

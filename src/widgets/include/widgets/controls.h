@@ -163,4 +163,17 @@ class TLabel : public QLabel {
   int minWidth_ = 0;
 };
 
+// A label of one line whose text, where it is wider than the label, is shown cut in the
+// middle with an ellipsis and whole as its tooltip: it never needs more room than a line's
+// height and a few letters' width. text() is the whole text.
+class TElidedLabel : public QLabel {
+ public:
+  explicit TElidedLabel(QWidget* Parent) : QLabel(Parent) {}
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+};
+
 }  // namespace quillon::widgets
