@@ -10,7 +10,11 @@
 // platform by default.
 //
 //   quillon_gui_bench [--hold-seconds S] [--events N] [--big-points N,N...] [--big-steps N]
-//                     [--cancels N]
+//                     [--cancels N] [--copy-points N] [--cost-points N,N...] [--cost-runs N]
+//
+// Last, big data at the command line's cost: a step of the terms in the window on files of
+// 2·10^5 and 2·10^6 points, its CPU time and the window's peak memory as ratios to
+// quillon-report's on the same file, in the same run.
 #include "testing/gui_driver.h"
 #include "testing/main_window_peer.h"
 #include "app/main_window.h"
@@ -29,13 +33,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -260,6 +270,151 @@ QString WriteDataFile(const QString& Path, int Count) {
   return Path;
 }
 
+// ---- Big data at the command line's cost ---------------------------------------------
+//
+// A step of the terms in the window on a data file, against quillon-report on the same
+// file in the same run: the CPU time of the step (every thread of the window's process,
+// from the key to the report shown and the window idle) and of the whole command (reading
+// the file, the fit, the report written to /dev/null); the peak memory of the window's
+// process (the file opened, then the step) and of the command. Each in a process of its
+// own, as the kernel accounts a child: the window in this program started again with
+// --terms-step-cost FILE.
+
+struct TCost {
+  double CpuMs = 0;
+  double PeakMb = 0;
+};
+
+double Ms(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// Runs Argv with its standard output on Out (a descriptor, or /dev/null where -1); its
+// CPU time (user and system) and peak memory, or nothing where it failed.
+std::optional<TCost> ChildCost(std::vector<std::string> Argv, int Out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (Out >= 0)
+    posix_spawn_file_actions_adddup2(&actions, Out, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : Argv) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return TCost{Ms(usage.ru_utime) + Ms(usage.ru_stime),
+               static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// The window's side, in the child: opens File, waits until it is read and reported on,
+// then steps the terms from 3 to 4 and prints the CPU time of the step, in ms.
+int TermsStepCost(const QString& File) {
+  const auto form = std::make_unique<TFormMain>();
+  form->show();
+  if (!QTest::qWaitForWindowExposed(form.get())) return 1;
+  form->OpenDataFile(File);
+  while (form->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  form->repaint();
+  const auto cpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Ms(usage.ru_utime) + Ms(usage.ru_stime);
+  };
+  form->eNumTerms.setFocus(Qt::TabFocusReason);
+  const double before = cpu();
+  QTest::keyClick(&form->eNumTerms, Qt::Key_Up);
+  while (form->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  form->repaint();
+  std::printf("%.3f\n", cpu() - before);
+  return form->MemoResults.Lines.Count() > 0 ? 0 : 1;
+}
+
+// Select All and Copy of the report box on a data file of Points points, ms: of the head and
+// tail the box shows, then of the whole report after Show All, and how long Show All took
+// (wall time, the window handling events throughout).
+void CopyCost(TFormMain& Form, const QString& Folder, int Points) {
+  const QString path = WriteDataFile(Folder + QStringLiteral("/copy-%1.csv").arg(Points), Points);
+  Form.OpenDataFile(path);
+  while (Form.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The copy's time to the clipboard, and the longest the window went without handling
+  // events meanwhile (a long copy goes a slice at a time).
+  double longest = 0;
+  const auto copy = [&Form, &longest] {
+    QElapsedTimer clock, event;
+    clock.start();
+    Form.MemoResults.selectAll();
+    event.start();
+    Form.MemoResults.CopySelection();
+    longest = Ms(event);
+    while (Form.MemoResults.Copying()) {
+      event.start();
+      QCoreApplication::processEvents();
+      longest = std::max(longest, Ms(event));
+    }
+    const double ms = Ms(clock);
+    Form.MemoResults.moveCursor(QTextCursor::Start);
+    return ms;
+  };
+  const double part = copy();
+  QElapsedTimer clock;
+  clock.start();
+  Form.actShowAllLines.trigger();
+  while (Form.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const double showAll = Ms(clock);
+  const double whole = copy();
+  std::printf(
+      "\nSelect All and Copy of the report box, %d points: head and tail %.1f ms; "
+      "Show All %.0f ms, then the whole report %.1f ms (%lld lines), the window held up "
+      "%.1f ms at most\n",
+      Points, part, showAll, whole, static_cast<long long>(Form.MemoResults.Lines.Count()),
+      longest);
+}
+
+void CommandLineCost(const char* Self, const QString& Folder, const std::vector<int>& Sizes,
+                     int Runs) {
+  std::printf(
+      "\nbig data at the command line's cost: a step of the terms (3 to 4) in the window "
+      "against quillon-report --terms 4 on the same file, median of %d\n",
+      Runs);
+  std::printf("%9s %10s %10s %6s %10s %10s %6s\n", "points", "window ms", "command ms", "ratio",
+              "window MB", "command MB", "ratio");
+  for (const int points : Sizes) {
+    const QString path = WriteDataFile(Folder + QStringLiteral("/cost-%1.csv").arg(points), points);
+    std::vector<double> windowCpu, commandCpu, windowMb, commandMb;
+    for (int run = 0; run < Runs; ++run) {
+      int pipe[2];
+      if (::pipe(pipe) != 0) return;
+      const std::optional<TCost> window =
+          ChildCost({Self, "--terms-step-cost", path.toStdString()}, pipe[1]);
+      ::close(pipe[1]);
+      char text[64] = {};
+      const ssize_t read = ::read(pipe[0], text, sizeof text - 1);
+      ::close(pipe[0]);
+      const std::optional<TCost> command =
+          ChildCost({QUILLON_REPORT_PROGRAM, "--input", path.toStdString(), "--terms", "4"}, -1);
+      if (!window || !command || read <= 0) {
+        std::fprintf(stderr, "quillon_gui_bench: a run of %d points failed\n", points);
+        return;
+      }
+      windowCpu.push_back(std::atof(text));
+      windowMb.push_back(window->PeakMb);
+      commandCpu.push_back(command->CpuMs);
+      commandMb.push_back(command->PeakMb);
+    }
+    const double wc = Summarise(windowCpu).median, cc = Summarise(commandCpu).median;
+    const double wm = Summarise(windowMb).median, cm = Summarise(commandMb).median;
+    std::printf("%9d %10.1f %10.1f %6.2f %10.1f %10.1f %6.2f\n", points, wc, cc, wc / cc, wm, cm,
+                wm / cm);
+  }
+}
+
 // Steps of the terms (up, down, up, ...) on a data file of Points points: for each, the
 // time the key event holds the window (handler), the time to the repainted window with the
 // new report's first lines (first), the time until everything is done and repainted: the
@@ -284,7 +439,6 @@ void BigDataSteps(TFormMain& form, const QString& folder, int Points, int Steps)
     std::vector<double> handler, first, complete, cpuGap, wallGap;
     form.eNumTerms.setFocus(Qt::TabFocusReason);
     for (int step = 0; step < Steps; ++step) {
-      const QTextDocument* before = form.MemoResults.document();
       QElapsedTimer clock, tick;
       double lastTick = 0, lastCpu = ThreadCpuMs(), longestWall = 0, longestCpu = 0;
       QTimer probe;
@@ -304,8 +458,7 @@ void BigDataSteps(TFormMain& form, const QString& folder, int Points, int Steps)
       double shown = -1;
       while (form.Busy() || shown < 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (shown < 0 && form.MemoResults.document() != before &&
-            form.MemoResults.Lines.Count() > 0) {
+        if (shown < 0 && form.Runs.AtHand().Report && form.MemoResults.Lines.Count() > 0) {
           form.repaint();
           shown = Ms(clock);
         }
@@ -383,8 +536,21 @@ void ExactCancelTime(const QString& Folder, int Steps) {
 }  // namespace quillon::bench
 
 int main(int argc, char* argv[]) {
-  int holdMs = 3000, events = 1000, bigSteps = 5, cancels = 5;
-  std::vector<int> bigPoints{100'000, 1'000'000};
+  int holdMs = 3000, events = 1000, bigSteps = 5, cancels = 5, costRuns = 3, copyPoints = 200'000;
+  std::vector<int> bigPoints{100'000, 1'000'000}, costPoints{200'000, 2'000'000};
+  const auto sizes = [](const char* List) {
+    std::vector<int> out;
+    for (const QString& n : QString::fromLocal8Bit(List).split(u',', Qt::SkipEmptyParts))
+      out.push_back(n.toInt());
+    return out;
+  };
+  if (argc == 3 && std::string(argv[1]) == "--terms-step-cost") {  // the window's side
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    quillon::widgets::TToolkit toolkit(argc, argv);
+    toolkit.setAttribute(Qt::AA_Use96Dpi, true);
+    quillon::gui_test::TErrorRecorder recorder;
+    return quillon::bench::TermsStepCost(QString::fromLocal8Bit(argv[2]));
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--hold-seconds" && i + 1 < argc) {
@@ -392,9 +558,13 @@ int main(int argc, char* argv[]) {
     } else if (arg == "--events" && i + 1 < argc) {
       events = std::atoi(argv[++i]);
     } else if (arg == "--big-points" && i + 1 < argc) {
-      bigPoints.clear();
-      for (const QString& n : QString::fromLocal8Bit(argv[++i]).split(u',', Qt::SkipEmptyParts))
-        bigPoints.push_back(n.toInt());
+      bigPoints = sizes(argv[++i]);
+    } else if (arg == "--cost-points" && i + 1 < argc) {
+      costPoints = sizes(argv[++i]);
+    } else if (arg == "--copy-points" && i + 1 < argc) {
+      copyPoints = std::atoi(argv[++i]);
+    } else if (arg == "--cost-runs" && i + 1 < argc) {
+      costRuns = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--big-steps" && i + 1 < argc) {
       bigSteps = std::atoi(argv[++i]);
     } else if (arg == "--cancels" && i + 1 < argc) {
@@ -402,7 +572,8 @@ int main(int argc, char* argv[]) {
     } else {
       std::fprintf(stderr,
                    "usage: quillon_gui_bench [--hold-seconds S] [--events N] "
-                   "[--big-points N,N...] [--big-steps N] [--cancels N]\n");
+                   "[--big-points N,N...] [--big-steps N] [--cancels N] "
+                   "[--copy-points N] [--cost-points N,N...] [--cost-runs N]\n");
       return 2;
     }
   }
@@ -443,5 +614,13 @@ int main(int argc, char* argv[]) {
 #if QUILLON_WITH_PLOT
   if (cancels > 0 && folder.isValid()) quillon::bench::ExactCancelTime(folder.path(), cancels);
 #endif
+  if (copyPoints > 0 && folder.isValid()) {
+    const auto window = std::make_unique<quillon::TFormMain>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return 1;
+    quillon::bench::CopyCost(*window, folder.path(), copyPoints);
+  }
+  if (!costPoints.empty() && folder.isValid())
+    quillon::bench::CommandLineCost(argv[0], folder.path(), costPoints, costRuns);
   return 0;
 }

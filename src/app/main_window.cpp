@@ -136,7 +136,7 @@ void TFormMain::SetUpProgressLine() {
   layout->setContentsMargins(6, 2, 4, 2);
   layout->addWidget(&lblProgress, 1);
   layout->addWidget(&pbProgress);
-  pbProgress.setRange(0, 0);  // how far cannot be told: the bar shows that work goes on
+  pbProgress.setRange(0, 0);  // until how far can be told: the bar shows that work goes on
   pbProgress.setTextVisible(false);
   pbProgress.setFixedWidth(90);
   progressDelay_.setSingleShot(true);
@@ -161,7 +161,9 @@ void TFormMain::SetUpNotices() {
   setTabOrder(previous, &btnClose);
 }
 
-std::vector<widgets::TNotice*> TFormMain::Notices() { return {&pnlMissingValues, &pnlTrust}; }
+std::vector<widgets::TNotice*> TFormMain::Notices() {
+  return {&pnlMissingValues, &pnlTrust, &pnlReportPart};
+}
 
 // The report box where its anchors put it, less the room of the notices and the progress
 // line shown under it: they never cover its text. Where the notices' wrapped texts would
@@ -225,6 +227,13 @@ void TFormMain::SetUpEvents() {
   DataFile.OnOpened = [this](const TOpenDataFile& File) { FileOpened(File); };
 
   Runs.OnBusyChanged = [this] { UpdateBusy(); };
+  MemoResults.OnLoadProgress = [this] { UpdateBusy(); };
+  Runs.OnShown = [this] { ShowReportPart(); };
+  actShowAllLines.setEnabled(false);
+  actShowAllLines.OnExecute = [this](widgets::TObject& Sender) { actShowAllLinesExecute(Sender); };
+  MemoResults.AddContextAction(&actShowAllLines);
+  pnlReportPart.SetAction(QStringLiteral("Show All"));
+  pnlReportPart.OnAction = [this](widgets::TObject& Sender) { actShowAllLinesExecute(Sender); };
   Runs.OnReport = [this](const std::shared_ptr<const TRunData>& Data,
                          const std::shared_ptr<const TFitReport>& Report,
                          std::optional<TPlotData> Picture) {
@@ -235,7 +244,10 @@ void TFormMain::SetUpEvents() {
   actions.push_back(&actShowPlot);
   actShowPlot.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   actShowPlot.OnExecute = [this](widgets::TObject& Sender) { actShowPlotExecute(Sender); };
-  Runs.OnRunStarts = [this] { plotRuns_.Abandon(); };
+  Runs.OnRunStarts = [this] {
+    ShowReportPart();
+    plotRuns_.Abandon();
+  };
   Runs.OnFitting = [this](const TRunAtHand& Run) { plotRuns_.ShowAtHand(Run); };
   pnlTrust.SetAction(QStringLiteral("Show Plot"));
   pnlTrust.OnAction = [this](widgets::TObject&) { actShowPlot.trigger(); };
@@ -289,7 +301,7 @@ void TFormMain::RunFitTest(std::int32_t NumTerms) {
 }
 
 bool TFormMain::Busy() const {
-  bool busy = DataFile.Busy() || Runs.Fitting() || Runs.Writing();
+  bool busy = DataFile.Busy() || Runs.Fitting() || Runs.Writing() || MemoResults.Copying();
 #if QUILLON_WITH_PLOT
   busy = busy || plotRuns_.Busy();
 #endif
@@ -314,10 +326,42 @@ void TFormMain::UpdateBusy() {
         QStringLiteral("Fitting %1 points…").arg(QLocale().toString(Runs.FittingPoints())));
   else if (Runs.Writing())
     lblProgress.setText(QStringLiteral("Writing the report…"));
+  else if (MemoResults.Copying())
+    lblProgress.setText(QStringLiteral("Copying…"));
   else
     lblProgress.setText(QStringLiteral("Comparing with the exact solution…"));
+  // How far, where it can be told: the lines of a report going into the box, or a copy.
+  const bool countable =
+      !DataFile.Busy() && !Runs.Fitting() && (Runs.Writing() || MemoResults.Copying());
+  pbProgress.setRange(0, countable ? 100 : 0);
+  pbProgress.setTextVisible(countable);
+  if (countable) pbProgress.setValue(static_cast<int>(MemoResults.LoadProgress() * 100));
   if (!pnlProgress.isVisible() && !progressDelay_.isActive())
     progressDelay_.start(progressDelayMs_);
+}
+
+// The notice of a long report's head and tail, while Show All has the rest to show.
+void TFormMain::ShowReportPart() {
+  TReportBox& box = Runs.Box();
+  actShowAllLines.setEnabled(box.CanShowAll());
+  if (!box.CanShowAll()) {
+    pnlReportPart.hide();
+    return;
+  }
+  const QLocale locale;
+  pnlReportPart.Show(
+      QStringLiteral("The report box shows the first and last %1 of %2 points.")
+          .arg(locale.toString(static_cast<qlonglong>(kShownPoints)),
+               locale.toString(static_cast<qlonglong>(box.LeftOut() + 2 * kShownPoints))));
+}
+
+void TFormMain::actShowAllLinesExecute(widgets::TObject& /*Sender*/) {
+  Runs.Box().ShowAll([this] {
+    ShowReportPart();
+    UpdateBusy();
+  });
+  ShowReportPart();
+  UpdateBusy();
 }
 
 void TFormMain::actOpenDataFileExecute(widgets::TObject& /*Sender*/) {

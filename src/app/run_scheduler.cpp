@@ -4,48 +4,11 @@
 #include "report/report_lines.h"
 #include "widgets/application.h"
 
-#include <string>
 #include <utility>
 
 namespace quillon {
 
-namespace {
-
-// The report box as the list of lines a report is written to. The box lays out the lines
-// once, when the report is complete or has failed.
-class TMemoReportLines final : public TLines {
- public:
-  explicit TMemoReportLines(widgets::TMemo& Memo) : memo_(Memo), update_(Memo.Lines) {}
-  void Clear() override { memo_.Lines.Clear(); }
-  void Add(const std::string& Line) override { memo_.Lines.Add(QString::fromStdString(Line)); }
-
- private:
-  widgets::TMemo& memo_;
-  widgets::TMemoLines::TUpdate update_;
-};
-
-// A long report goes into the report box this many lines at a time.
-constexpr int kLinesPerChunk = 1024;
-
-// The report's lines, as far as the report got, joined into chunks for TMemo::LoadLines.
-QStringList ReportChunks(const TFitReport& Report) {
-  QStringList chunks;
-  QString chunk;
-  int lines = 0;
-  for (const std::string& line : ReportLines(Report)) {
-    if (lines > 0) chunk += u'\n';
-    chunk += QString::fromStdString(line);
-    if (++lines == kLinesPerChunk) {
-      chunks.append(std::move(chunk));
-      chunk = QString();
-      lines = 0;
-    }
-  }
-  if (lines > 0) chunks.append(std::move(chunk));
-  return chunks;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TPlotData PlotWindowPicture(const TFitReport& Report) {
   return MakePlotData(Report, TPlotCurves{.Exact = true, .Orthogonal = true});
@@ -69,6 +32,7 @@ void TRunScheduler::Run(std::shared_ptr<const TRunData> Data, std::int32_t TestN
                         std::int32_t NumTerms) {
   // Whatever runs for an earlier selection is no longer wanted.
   runner_.Abandon();
+  box_.Forget();  // the report shown: one report at a time is held
   atHand_ = TRunAtHand{Data, TestNo, NumTerms, nullptr};
   widgets::Fire(OnRunStarts);
   if (memo_.Loading()) memo_.Lines.Clear();
@@ -82,8 +46,14 @@ void TRunScheduler::Run(std::shared_ptr<const TRunData> Data, std::int32_t TestN
   atHand_.Report = report;
   if (OnReport) OnReport(Data, report, std::nullopt);
   BusyChanged();
-  TMemoReportLines lines(memo_);
-  WriteFitReport(*report, lines);
+  const auto shown = [this] { widgets::Fire(OnShown); };
+  try {
+    box_.Write(report);
+  } catch (...) {
+    shown();
+    throw;
+  }
+  shown();
 }
 
 void TRunScheduler::Start(std::shared_ptr<const TRunData> Data, std::int32_t TestNo,
@@ -94,35 +64,27 @@ void TRunScheduler::Start(std::shared_ptr<const TRunData> Data, std::int32_t Tes
   runner_.Submit([this, Data, TestNo, NumTerms, picture, hooks = hooks_] {
     if (hooks) hooks->RunStarts(NumTerms);
     auto report = std::make_shared<const TFitReport>(MakeFitReport(Data->Fit(), TestNo, NumTerms));
-    QStringList lines = ReportChunks(*report);
+    TReportBox::TText text = TReportBox::TextOf(*report);
     std::optional<TPlotData> plot;
     if (picture) plot = PlotWindowPicture(*report);
     if (hooks) hooks->RunEnds();
-    return widgets::TWorker::TResult([this, Data, report, lines, plot]() mutable {
-      Show(Data, report, std::move(lines), std::move(plot));
+    return widgets::TWorker::TResult([this, Data, report, text, plot]() mutable {
+      Show(Data, report, std::move(text), std::move(plot));
     });
   });
 }
 
 void TRunScheduler::Show(std::shared_ptr<const TRunData> Data,
-                         std::shared_ptr<const TFitReport> Report, QStringList Lines,
+                         std::shared_ptr<const TFitReport> Report, TReportBox::TText Text,
                          std::optional<TPlotData> Picture) {
   atHand_.Report = Report;
   if (OnReport) OnReport(Data, Report, std::move(Picture));
   // The error box of a run that fails opens once the report box holds what the report got
   // to (nothing for a failed fit), as it does for a run made within the event.
-  const auto failed = [Report] {
+  box_.Show(Report, std::move(Text), [this, Report] {
+    BusyChanged();
+    widgets::Fire(OnShown);
     if (Report->Failed()) widgets::Application.HandleException(Report->Error);
-  };
-  if (Lines.isEmpty()) {
-    memo_.Lines.Clear();
-    BusyChanged();
-    failed();
-    return;
-  }
-  memo_.LoadLines(std::move(Lines), [this, failed] {
-    BusyChanged();
-    failed();
   });
   BusyChanged();
 }

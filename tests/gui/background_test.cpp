@@ -13,7 +13,9 @@
 #include "engine/fit_report.h"
 #include "report/report_lines.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QLocale>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,9 +37,22 @@ using quillon::widgets::TUpDownButton;
 
 namespace {
 
-// Points beyond what runs within the event, few enough for the sanitizer build.
+// Points beyond what runs within the event, few enough for the sanitizer build, and more
+// than the report box shows whole.
 constexpr int kBigPoints = 30'000;
 static_assert(kBigPoints > quillon::kInlinePoints);
+static_assert(kBigPoints > quillon::kWholePoints);
+
+// What the report box shows of a long report of Points points whose lines are Whole: its
+// head, a line that says how many points it leaves out, and its tail.
+QStringList HeadAndTail(const QStringList& Whole, int Points) {
+  const auto shown = static_cast<int>(quillon::kShownPoints);
+  QStringList lines = Whole.mid(0, 2 + shown);
+  lines.append(QStringLiteral("… %1 more points: Show All Lines …")
+                   .arg(QLocale().toString(Points - 2 * shown)));
+  lines.append(Whole.mid(2 + Points - shown));
+  return lines;
+}
 
 // How long the tests wait for the workers, generous for the sanitizer build.
 constexpr int kWorkMs = 120'000;
@@ -115,7 +130,7 @@ class TestBackground : public QObject {
     QTRY_VERIFY(form->pnlProgress.isVisible());
     QVERIFY(form->lblProgress.text().endsWith(u'…'));
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
-    QCOMPARE(Shown(), FileReport(big, 1, 3));
+    QCOMPARE(Shown(), HeadAndTail(FileReport(big, 1, 3), kBigPoints));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(!form->pnlProgress.isVisible());
     QVERIFY(recorder->messages.isEmpty());
@@ -155,10 +170,57 @@ class TestBackground : public QObject {
     for (const std::string& line :
          quillon::ReportLines(quillon::MakeFitReport(quillon::FitDataOf(data), 1, 3)))
       expected.append(QString::fromStdString(line));
-    QCOMPARE(Shown(), expected);
+    QCOMPARE(Shown(), HeadAndTail(expected, data.NumPoints()));
     QCOMPARE(form->pnlMissingValues.Text(),
              QStringLiteral("three-columns.csv: left out 30 rows with a missing value"));
     QVERIFY(form->pnlMissingValues.isVisible());
+    QVERIFY(recorder->messages.isEmpty());
+  }
+
+  // A long report: the box shows its head and tail, a notice says so and offers the rest;
+  // Show All loads every line a slice at a time, the progress line telling how far; a copy
+  // of the whole box is its plain text. The next run shows head and tail again.
+  void longReportShowsHeadAndTailAndTheRestOnRequest() {
+    peer->SetProgressDelay(0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    OpenAndWait(big);
+    const QStringList whole = FileReport(big, 1, 3);
+    QCOMPARE(Shown(), HeadAndTail(whole, kBigPoints));
+    QVERIFY(form->pnlReportPart.isVisible());
+    QCOMPARE(form->pnlReportPart.Text(),
+             QStringLiteral("The report box shows the first and last 1,000 of 30,000 points."));
+    QVERIFY(form->actShowAllLines.isEnabled());
+
+    QTest::mouseClick(&form->pnlReportPart.ActionButton, Qt::LeftButton);
+    QVERIFY(form->Busy());
+    QVERIFY(!form->pnlReportPart.isVisible());
+    int countable = 0;  // progress lines seen with how far the load has got
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      countable += form->pnlProgress.isVisible() && form->pbProgress.maximum() == 100;
+    });
+    probe.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
+    probe.stop();
+    QVERIFY(countable > 0);
+    QCOMPARE(form->lblProgress.text(), QStringLiteral("Writing the report…"));
+    QCOMPARE(Shown(), whole);
+    QVERIFY(!form->actShowAllLines.isEnabled());
+
+    // Ctrl+A, Ctrl+C: a copy this long goes a slice at a time, the window free meanwhile.
+    form->MemoResults.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->MemoResults, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&form->MemoResults, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(form->MemoResults.Copying());
+    QVERIFY(form->Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
+    QCOMPARE(QApplication::clipboard()->text(), whole.join(u'\n'));
+
+    form->udNumTerms.Click(TUpDownButton::Up);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
+    QCOMPARE(Shown(), HeadAndTail(FileReport(big, 1, 4), kBigPoints));
+    QVERIFY(form->pnlReportPart.isVisible());
     QVERIFY(recorder->messages.isEmpty());
   }
 
@@ -183,7 +245,7 @@ class TestBackground : public QObject {
     }
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
     probe.stop();
-    QCOMPARE(Shown(), FileReport(big, 1, 4));
+    QCOMPARE(Shown(), HeadAndTail(FileReport(big, 1, 4), kBigPoints));
     QVERIFY(recorder->messages.isEmpty());
   }
 
@@ -221,7 +283,7 @@ class TestBackground : public QObject {
     const std::vector<std::int32_t> runs(all.begin() + static_cast<std::ptrdiff_t>(runsBefore),
                                          all.end());
     QCOMPARE(runs, (std::vector<std::int32_t>{4, 3 + kKeyEvents}));
-    QCOMPARE(Shown(), FileReport(big, 1, 3 + kKeyEvents));
+    QCOMPARE(Shown(), HeadAndTail(FileReport(big, 1, 3 + kKeyEvents), kBigPoints));
     QVERIFY(recorder->messages.isEmpty());
   }
 

@@ -89,11 +89,18 @@ class TFormMain : public widgets::TForm {
 
   // The notices under the report box, which makes room for them (Arrange): how many rows
   // of the open data file were left out for a missing value, until the file is closed;
-  // and that the fit shown is expected to keep few correct digits, with the better method
-  // (the engine's TrustWarning), until the next run. Each is reached with Tab and
-  // dismissed with Escape or its button.
+  // that the fit shown is expected to keep few correct digits, with the better method
+  // (the engine's TrustWarning), until the next run; and that the box shows a part of a
+  // long report. Each is reached with Tab and dismissed with Escape or its button.
   widgets::TNotice pnlMissingValues{this};
   widgets::TNotice pnlTrust{this};
+  // That the report box holds the head and the tail of a long report (report_box.h), with
+  // Show All, until the next run.
+  widgets::TNotice pnlReportPart{this};
+
+  // The whole of a long report in the report box (its context menu), a slice at a time.
+  widgets::TAction actShowAllLines{QStringLiteral("Show All Lines"), this};
+  void actShowAllLinesExecute(widgets::TObject& Sender);
 
 #if QUILLON_WITH_PLOT
   // The plot window.
@@ -134,6 +141,7 @@ class TFormMain : public widgets::TForm {
   void RunShown(const std::shared_ptr<const TRunData>& Data,
                 const std::shared_ptr<const TFitReport>& Report, std::optional<TPlotData> Picture);
   void UpdateBusy();
+  void ShowReportPart();
 
 #if QUILLON_WITH_PLOT
   TPlotRuns plotRuns_{*this, PlotWindow};

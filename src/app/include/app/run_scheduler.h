@@ -6,9 +6,11 @@
 // far as the report got (empty for a failed fit). A run on the worker leaves the selectors
 // and the window free meanwhile; its report follows when it is done, unless a newer run has
 // replaced it, and a failed one's error box opens once the report box holds what the report
-// got to. A long report goes into the box a slice at a time.
+// got to. A long report goes into the box a slice at a time, and a very long one as its head
+// and tail (report_box.h).
 #pragma once
 
+#include "app/report_box.h"
 #include "engine/data_sets.h"
 #include "engine/fit_data.h"
 #include "engine/fit_report.h"
@@ -66,6 +68,9 @@ class TRunScheduler {
   // The run the selectors asked for last, with its report once it is there.
   const TRunAtHand& AtHand() const { return atHand_; }
 
+  // What the report box holds of the run shown (report_box.h).
+  TReportBox& Box() { return box_; }
+
   // Whether a run is under way on the worker, or a long report is still going into the box.
   bool Fitting() const { return runner_.Busy(); }
   bool Writing() const { return memo_.Loading(); }
@@ -85,6 +90,8 @@ class TRunScheduler {
   std::function<bool()> PictureWanted;
   // Raised whenever Fitting or Writing may have changed.
   std::function<void()> OnBusyChanged;
+  // Raised once a run's report is in the report box, as far as the box shows it.
+  std::function<void()> OnShown;
 
  private:
   friend class TFormMainTestPeer;
@@ -97,10 +104,11 @@ class TRunScheduler {
 
   void Start(std::shared_ptr<const TRunData> Data, std::int32_t TestNo, std::int32_t NumTerms);
   void Show(std::shared_ptr<const TRunData> Data, std::shared_ptr<const TFitReport> Report,
-            QStringList Lines, std::optional<TPlotData> Picture);
+            TReportBox::TText Text, std::optional<TPlotData> Picture);
   void BusyChanged();
 
   widgets::TMemo& memo_;
+  TReportBox box_{memo_};
   TRunAtHand atHand_;
   std::int32_t runningPoints_ = 0;
   widgets::TWorker runner_;
