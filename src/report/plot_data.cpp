@@ -19,6 +19,15 @@
 namespace quillon {
 namespace {
 
+constexpr std::size_t kLongestName = 200;
+
+std::string Name(const std::string& Text) {
+  if (Text.size() <= kLongestName) return Printable(Text);
+  std::size_t cut = kLongestName;
+  while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80) --cut;  // UTF-8
+  return Printable(std::string_view(Text).substr(0, cut)) + "…";
+}
+
 std::string Trimmed(const std::string& Text) {
   const std::size_t first = Text.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : Text.substr(first);
@@ -228,17 +237,19 @@ std::vector<TPlotPoint> Thinned(std::size_t Count, PointAt&& At, int Columns, in
 }  // namespace
 
 // Names and messages come from files and users: printable, so that the SVG stays well-formed
-// XML whatever control characters they held.
+// XML whatever control characters they held; a name (a column's header, a file's) of more
+// than kLongestName bytes is cut there with an ellipsis, so that no picture lays out a
+// huge line.
 std::string PlotTitle(const std::string& DataName, std::int32_t TestNo, std::int32_t NumTerms) {
-  return (DataName.empty() ? std::string("(no data set)") : Printable(DataName)) + ", fit test " +
+  return (DataName.empty() ? std::string("(no data set)") : Name(DataName)) + ", fit test " +
          std::to_string(TestNo) + ", " + std::to_string(NumTerms) + " terms";
 }
 
 TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms) {
   TPlotData plot;
   plot.Title = PlotTitle(Data.Name, TestNo, NumTerms);
-  plot.XLabel = Printable(Data.XName);
-  plot.YLabel = Printable(Data.YName);
+  plot.XLabel = Name(Data.XName);
+  plot.YLabel = Name(Data.YName);
   plot.Pending = true;
   plot.Statistics.Header = kStatisticsHeader;
   const auto n = static_cast<std::size_t>(std::max<std::int32_t>(Data.NumPoints, 0));
@@ -256,8 +267,8 @@ TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::in
 TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples) {
   TPlotData plot;
   plot.Title = PlotTitle(Report.DataName, Report.TestNo, Report.NumTerms);
-  plot.XLabel = Printable(Report.XName);
-  plot.YLabel = Printable(Report.YName);
+  plot.XLabel = Name(Report.XName);
+  plot.YLabel = Name(Report.YName);
   const bool allListed = Report.DataPoints.empty();
   const auto point = [&Report, allListed](std::size_t i) {
     if (allListed) return TPlotPoint{Report.Points[i].X, Report.Points[i].Y};

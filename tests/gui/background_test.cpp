@@ -3,6 +3,7 @@
 // input, the selectors show their new values at once, a busy cursor and a progress line
 // show, and the report box ends with the report of the latest selection only, or with one
 // error box per failing run.
+#include "app/column_dialog.h"
 #include "app/main_window.h"
 #include "gui_test_main.h"
 #include "testing/gui_driver.h"
@@ -14,6 +15,8 @@
 #include "report/report_lines.h"
 
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLocale>
 #include <QKeyEvent>
@@ -221,6 +224,41 @@ class TestBackground : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!form->Busy(), kWorkMs);
     QCOMPARE(Shown(), HeadAndTail(FileReport(big, 1, 4), kBigPoints));
     QVERIFY(form->pnlReportPart.isVisible());
+    QVERIFY(recorder->messages.isEmpty());
+  }
+
+  // A file of one huge line (half a million fields): the window lays out no huge line and
+  // holds no huge list. Read on the worker, it asks which columns are x and y among the
+  // first 1,000 only, and says so; cancelled, nothing changes.
+  void hugeLineIsNeverLaidOut() {
+    QFile file(folder.filePath(QStringLiteral("one-line.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray line;
+    for (int i = 0; i < 500'000; ++i) line += "1,";
+    line += "1\n";
+    file.write(line);
+    file.close();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QStringList before = Shown();
+    int listed = -1;
+    QString question;
+    QTimer answer;  // the user, once the dialog is up
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = dynamic_cast<quillon::TColumnDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      answer.stop();
+      listed = dialog->cbX.count();
+      question = dialog->lblQuestion.text();
+      dialog->Buttons.button(QDialogButtonBox::Cancel)->click();
+    });
+    answer.start(10);
+    OpenAndWait(file.fileName());
+    QTRY_VERIFY_WITH_TIMEOUT(listed >= 0, kWorkMs);
+    QCOMPARE(listed, 1000);
+    QCOMPARE(question, QStringLiteral("one-line.csv has 500,001 data columns. Which are x and y? "
+                                      "The first 1,000 are listed."));
+    QCOMPARE(Shown(), before);
     QVERIFY(recorder->messages.isEmpty());
   }
 

@@ -651,6 +651,18 @@ class TestWidgets : public QObject {
     QCOMPARE(value(), atBox);
   }
 
+  // A message of a million characters (a huge line quoted, say) is cut after 2,000 with an
+  // ellipsis: the box never lays out a huge line.
+  void errorBoxCutsAHugeMessage() {
+    TErrorRecorder recorder;
+    Application.HandleException(std::make_exception_ptr(
+        std::runtime_error("data.csv, line 1: " + std::string(1'000'000, 'x'))));
+    QCOMPARE(recorder.messages.size(), qsizetype{1});
+    QCOMPARE(recorder.messages[0].size(), qsizetype{2001});
+    QVERIFY(recorder.messages[0].startsWith(u"data.csv, line 1: xxx"));
+    QVERIFY(recorder.messages[0].endsWith(u"x…"));
+  }
+
   // An exception from a handler reaches the error box captioned with the title; the
   // control and the window go on working.
   void handlerExceptionShowsErrorBoxAndWindowGoesOn() {

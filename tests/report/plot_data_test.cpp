@@ -265,5 +265,19 @@ TEST(MakePlotDataTest, FiguresAtTheFormatsEdges) {
   EXPECT_EQ(s.Lines[0].Text, "Residual standard error: NA on 0 degrees of freedom");
 }
 
+// Names from files are cut after 200 bytes with an ellipsis (never inside a UTF-8
+// sequence): a header of a huge column name draws no huge line.
+TEST(MakePlotDataTest, HugeNamesAreCut) {
+  TFitReport report;
+  report.DataName = std::string(10'000, 'd');
+  report.XName = std::string(199, 'x') + "é" + std::string(10'000, 'x');  // é across byte 200
+  report.YName = "y";
+  report.TestNo = 3;
+  const TPlotData plot = MakePlotData(report);
+  EXPECT_EQ(plot.XLabel, std::string(199, 'x') + "…");
+  EXPECT_EQ(plot.YLabel, "y");
+  EXPECT_EQ(plot.Title, std::string(200, 'd') + "…, fit test 3, 0 terms");
+}
+
 }  // namespace
 }  // namespace quillon

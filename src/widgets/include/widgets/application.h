@@ -62,8 +62,9 @@ class TApplication {
   QString Title() const;
 
   // The default exception handler: shows the exception's message in the error box
-  // (ErrorBoxMessage) captioned with Title(). Any button held down is released first, so
-  // that a held arrow stops repeating at the box. Never throws.
+  // (ErrorBoxMessage) captioned with Title(), cut after 2,000 characters with an ellipsis.
+  // Any button held down is released first, so that a held arrow stops repeating at the
+  // box. Never throws.
   void HandleException(std::exception_ptr Error) noexcept;
 
   // Replaces the error box, for instance by one that records instead of blocking; an empty
