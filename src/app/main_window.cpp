@@ -38,7 +38,10 @@ QFont WindowFont() {
 }
 
 // "Courier New", or the system's fixed-pitch font where no font stands in for it: the
-// report's columns line up only in a fixed-pitch font.
+// report's columns line up only in a fixed-pitch font. Its letters are whole pixels apart,
+// 7 at 12 pixels, as the screen fonts of its size have always been: with the box's text
+// flush with its frame, the longest header of a built-in set ("Data Set: NIST 10th-order
+// polynomial, Fit Test# 1", 49 letters) is one line in the laid-out box's 343 pixels.
 QFont ReportFont() {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
@@ -47,6 +50,7 @@ QFont ReportFont() {
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(12);
   }
+  font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }
 
@@ -77,6 +81,7 @@ void TFormMain::SetUpControls() {
 
   MemoResults.SetBounds(16, 16, 345, 377);
   MemoResults.setFont(ReportFont());
+  MemoResults.SetTextMargin(0);
   MemoResults.SetReadOnly(true);
   MemoResults.Lines.Add(QStringLiteral("Memo1"));
 
@@ -162,7 +167,7 @@ void TFormMain::SetUpNotices() {
 }
 
 std::vector<widgets::TNotice*> TFormMain::Notices() {
-  return {&pnlMissingValues, &pnlTrust, &pnlReportPart};
+  return {&pnlMissingValues, &pnlTooFewPoints, &pnlTrust, &pnlReportPart};
 }
 
 // The report box where its anchors put it, less the room of the notices and the progress
@@ -213,6 +218,7 @@ void TFormMain::SetUpEvents() {
   OnDropFiles = [this](widgets::TObject& Sender, const QStringList& Files) {
     FormDropFiles(Sender, Files);
   };
+  MaxDropFiles = 1;  // one data file at a time
 
   // The user's own data and the plot window: the report box's context menu and shortcuts
   // anywhere in the window.
@@ -420,6 +426,16 @@ void TFormMain::RunShown(const std::shared_ptr<const TRunData>& Data,
     pnlTrust.hide();
   else
     pnlTrust.Show(QString::fromStdString(warning));
+  // The two lines of too few points name no data: the notice names the file.
+  if (Report->TooFewPoints && Data->File)
+    pnlTooFewPoints.Show(
+        QStringLiteral("%1 has %2 %3, too few for %4 terms.")
+            .arg(QString::fromStdString(Data->File->Name))
+            .arg(QLocale().toString(Report->NumPoints))
+            .arg(Report->NumPoints == 1 ? QStringLiteral("point") : QStringLiteral("points"))
+            .arg(Report->NumTerms));
+  else
+    pnlTooFewPoints.hide();
 #if QUILLON_WITH_PLOT
   plotRuns_.Show(Data, Report, std::move(Picture));
 #else

@@ -24,7 +24,7 @@ QString ErrorBoxMessage(const QString& Message) {
 
 QString TitleFromFileName(const QString& FileName) {
   const QString name = FileName.section(u'.', 0, 0);
-  return name.left(1) + name.mid(1).toLower();
+  return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 namespace {

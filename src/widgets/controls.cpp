@@ -131,6 +131,7 @@ void TMemo::ClearText() {
   fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
   fresh->setDefaultFont(font());
   fresh->setUndoRedoEnabled(false);
+  fresh->setDocumentMargin(textMargin_);
   setDocument(fresh);
   if (ours) delete old;
 }
@@ -313,6 +314,11 @@ QMenu* TMemo::CreateContextMenu() {
 void TMemo::contextMenuEvent(QContextMenuEvent* Event) {
   const std::unique_ptr<QMenu> menu(CreateContextMenu());
   menu->exec(Event->globalPos());
+}
+
+void TMemo::SetTextMargin(qreal Margin) {
+  textMargin_ = Margin;
+  document()->setDocumentMargin(Margin);
 }
 
 void TMemo::SetReadOnly(bool ReadOnly) {

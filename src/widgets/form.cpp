@@ -56,7 +56,9 @@ void TForm::PopUpContextMenu() {
 }
 
 void TForm::dragEnterEvent(QDragEnterEvent* Event) {
-  if (OnDropFiles && !LocalFiles(Event->mimeData()).isEmpty()) Event->acceptProposedAction();
+  const qsizetype files = LocalFiles(Event->mimeData()).size();
+  if (OnDropFiles && files > 0 && (MaxDropFiles <= 0 || files <= MaxDropFiles))
+    Event->acceptProposedAction();
 }
 
 void TForm::dropEvent(QDropEvent* Event) {

@@ -13,12 +13,15 @@
 
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -165,6 +168,11 @@ class TestMainWindow : public QObject {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(QUILLON_FILE_VERSION));
     QVERIFY(!QApplication::windowIcon().isNull());
     QCOMPARE(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+    // Rounded: its corners show what is behind it.
+    const QImage icon = QApplication::windowIcon().pixmap(QSize(32, 32)).toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+      QCOMPARE(icon.pixelColor(corner).alpha(), 0);
+    QCOMPARE(icon.pixelColor(16, 16).alpha(), 255);
     Application.DestroyForms();
   }
 
@@ -463,6 +471,20 @@ class TestMainWindow : public QObject {
     QCOMPARE(Shown(), HeadlessOutcome(1, 1, 5));
     QTest::keyClick(&form->eNumTerms, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Shown(), HeadlessOutcome(1, 1, 4));
+  }
+
+  // Every built-in set's header is one line of the laid-out box, the longest (set 10's, 49
+  // letters) too: the box's font has letters whole pixels apart and its text is flush with
+  // its frame.
+  void everyHeaderIsOneLineAtTheLaidOutSize() {
+    Type(form->seTestNo, QStringLiteral("2"));  // a header for set 8 too
+    for (int set = 1; set <= 10; ++set) {
+      Type(form->seDataSet, QString::number(set));
+      const QTextBlock header = form->MemoResults.document()->firstBlock();
+      QVERIFY2(header.text().startsWith(u"Data Set: "), qPrintable(header.text()));
+      QVERIFY2(header.layout()->lineCount() == 1, qPrintable(header.text()));
+    }
+    QCOMPARE(form->MemoResults.document()->firstBlock().text().size(), 49);
   }
 
   // The box has no scroll bars; the caret reaches the lines below its bottom edge.

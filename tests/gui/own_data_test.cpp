@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -167,34 +168,48 @@ class TestOwnData : public QObject {
     QVERIFY(!Drop(*form, {}));
   }
 
-  // A dropped file that cannot be read, or a drop of several files, shows its box once
-  // the drop is over: the program the files came from is not held up by it. Nothing
-  // changes.
-  // clang-format off
-  void droppedFileErrorsShowAfterTheDrop_data() {
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("a file that cannot be read")
-        << QStringList{kData + QStringLiteral("/files/not_a_number.csv")}
-        << QStringLiteral(
-               "not_a_number.csv, line 2, column 2: expected a number for y, found "
-               "\"abc\"");
-    QTest::newRow("two files") << QStringList{kGood, kPontius}
-                               << QStringLiteral(
-                                      "2 files were dropped; Quillon opens one data file at a "
-                                      "time.");
-  }
-  // clang-format on
-  void droppedFileErrorsShowAfterTheDrop() {
-    QFETCH(QStringList, files);
-    QFETCH(QString, message);
+  // A dropped file that cannot be read shows its box once the drop is over: the program the
+  // file came from is not held up by it. Nothing changes.
+  void droppedFileErrorShowsAfterTheDrop() {
     const QStringList before = Shown();
-    QVERIFY(Drop(*form, files));
+    QVERIFY(Drop(*form, {kData + QStringLiteral("/files/not_a_number.csv")}));
     QVERIFY(recorder->messages.isEmpty());  // not while the drop lasts
-    QTRY_COMPARE(recorder->messages, QStringList{message});
+    QTRY_COMPARE(recorder->messages,
+                 QStringList{QStringLiteral("not_a_number.csv, line 2, column 2: expected a "
+                                            "number for y, found \"abc\"")});
     QCOMPARE(Shown(), before);
     form->udNumTerms.Click(quillon::widgets::TUpDownButton::Down);
     QCOMPARE(Shown(), BuiltInReport(1, 1, 2));  // still the built-in set
+  }
+
+  // A drag of two files is refused as it enters (the window opens one data file at a
+  // time): no drop, no box, nothing changes.
+  void dragOfTwoFilesIsRefused() {
+    const QStringList before = Shown();
+    QVERIFY(!Drop(*form, {kGood, kPontius}));
+    QCoreApplication::processEvents();
+    QVERIFY(recorder->messages.isEmpty());
+    QCOMPARE(Shown(), before);
+  }
+
+  // A report of too few points names no data: a notice names the file, until a run that
+  // fits.
+  void tooFewPointsNoticeNamesTheFile() {
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("two-points.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x,y\n1,2\n3,5\n");
+    file.close();
+    chosen = file.fileName();
+    form->actOpenDataFile.trigger();
+    QCOMPARE(Shown(), (QStringList{"Too few sample points (2)", "for requested terms   (3)"}));
+    QVERIFY(form->pnlTooFewPoints.isVisible());
+    QCOMPARE(form->pnlTooFewPoints.Text(),
+             QStringLiteral("two-points.csv has 2 points, too few for 3 terms."));
+    form->udNumTerms.Click(quillon::widgets::TUpDownButton::Down);
+    QCOMPARE(Shown().value(0), QStringLiteral("Data Set: two-points.csv, Fit Test# 1"));
+    QVERIFY(!form->pnlTooFewPoints.isVisible());
+    QVERIFY(recorder->messages.isEmpty());
   }
 
   // The program's argument is opened before the window shows: its first report is the
@@ -361,14 +376,22 @@ class TestOwnData : public QObject {
   // last line shows whole after Ctrl+End. Tab reaches the notice's button after the box,
   // Escape dismisses it, and the box has its room back.
   void noticeNeverHidesTheLastLineAndGoesWithEscape() {
-    chosen = kData + QStringLiteral("/files/empty_field.csv");
+    chosen = kData + QStringLiteral("/writers/r_write_csv_na.csv");  // 5 points, 1 left out
     form->actOpenDataFile.trigger();
     const quillon::widgets::TNotice& notice = form->pnlMissingValues;
     QVERIFY(notice.isVisible());
     QVERIFY(form->rect().contains(notice.geometry()));
     QVERIFY(!notice.geometry().intersects(form->MemoResults.geometry()));
     QCOMPARE(form->MemoResults.geometry().bottom() + 1, notice.geometry().top());
-    QCOMPARE(notice.geometry().bottom(), 16 + 377 - 1);  // where the box ended
+    // The notices (a trust notice may show too) end where the box ended.
+    const auto noticesEnd = [this] {
+      int bottom = form->MemoResults.geometry().bottom();
+      for (const QWidget* n :
+           {&form->pnlMissingValues, &form->pnlTooFewPoints, &form->pnlTrust, &form->pnlReportPart})
+        if (n->isVisible()) bottom = std::max(bottom, n->geometry().bottom());
+      return bottom;
+    };
+    QCOMPARE(noticesEnd(), 16 + 377 - 1);
 
     form->MemoResults.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&form->MemoResults, Qt::Key_End, Qt::ControlModifier);
@@ -384,7 +407,9 @@ class TestOwnData : public QObject {
     QCOMPARE(QApplication::focusWidget(), &notice.CloseButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!notice.isVisible());
-    QCOMPARE(form->MemoResults.geometry(), QRect(16, 16, 345, 377));
+    QCOMPARE(noticesEnd(), 16 + 377 - 1);
+    if (!form->pnlTrust.isVisible())
+      QCOMPARE(form->MemoResults.geometry(), QRect(16, 16, 345, 377));
     QVERIFY(recorder->messages.isEmpty());
   }
 

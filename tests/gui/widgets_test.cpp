@@ -134,17 +134,17 @@ class TestWidgets : public QObject {
   }
 
   // clang-format off
-  void titleIsFileNameUpToFirstDotWithLaterLettersLowered_data() {
+  void titleIsFileNameUpToFirstDotCapitalised_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("title");
     QTest::newRow("upper case with extension") << "QUILLON.EXE" << "Quillon";
-    QTest::newRow("lower case keeps its first letter") << "quillon" << "quillon";
+    QTest::newRow("lower case gets a capital") << "quillon" << "Quillon";
     QTest::newRow("up to the first dot") << "Fit.Bench.bin" << "Fit";
     QTest::newRow("mixed case and signs") << "Quillon-GUI_Test" << "Quillon-gui_test";
     QTest::newRow("leading dot") << ".quillon" << "";
   }
   // clang-format on
-  void titleIsFileNameUpToFirstDotWithLaterLettersLowered() {
+  void titleIsFileNameUpToFirstDotCapitalised() {
     QFETCH(QString, fileName);
     QFETCH(QString, title);
     QCOMPARE(TitleFromFileName(fileName), title);
@@ -153,7 +153,7 @@ class TestWidgets : public QObject {
   void applicationTitleComesFromTheExecutable() {
     QCOMPARE(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
              QStringLiteral("gui_widgets_test"));
-    QCOMPARE(Application.Title(), QStringLiteral("gui_widgets_test"));
+    QCOMPARE(Application.Title(), QStringLiteral("Gui_widgets_test"));
   }
 
   // clang-format off

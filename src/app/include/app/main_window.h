@@ -81,7 +81,7 @@ class TFormMain : public widgets::TForm {
   // data-set selector changes (data_file_session.h). A file that cannot be read shows its
   // message in the error box and changes nothing; a big file is read on a worker thread,
   // and a change of the data-set selector meanwhile drops it. Rows with a missing value are
-  // left out, and the notice line says how many.
+  // left out, and the notice line says how many. A drag of more than one file is refused.
   void OpenDataFile(const QString& Path);
 
   // The file the user picks to open, or an empty text; the file dialog by default.
@@ -93,6 +93,8 @@ class TFormMain : public widgets::TForm {
   // (the engine's TrustWarning), until the next run; and that the box shows a part of a
   // long report. Each is reached with Tab and dismissed with Escape or its button.
   widgets::TNotice pnlMissingValues{this};
+  // Which data file a report of too few points is about, until the next run.
+  widgets::TNotice pnlTooFewPoints{this};
   widgets::TNotice pnlTrust{this};
   // That the report box holds the head and the tail of a long report (report_box.h), with
   // Show All, until the next run.

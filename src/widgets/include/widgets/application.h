@@ -26,8 +26,9 @@ namespace quillon::widgets {
 // sorts after "." ("matrix is singular" gets one, "Done." and "Stop!" do not, "Why?" does).
 QString ErrorBoxMessage(const QString& Message);
 
-// The application title for an executable's file name: the name up to its first dot,
-// every character after the first in lower case ("QUILLON.EXE" gives "Quillon").
+// The application title for an executable's file name: the name up to its first dot, its
+// first letter in upper case and every later one in lower case, whatever case the file
+// system keeps the name in ("QUILLON.EXE" and "quillon" both give "Quillon").
 QString TitleFromFileName(const QString& FileName);
 
 class TApplication {

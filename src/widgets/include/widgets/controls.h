@@ -81,6 +81,8 @@ class TMemo : public QPlainTextEdit {
     setGeometry(Left, Top, Width, Height);
   }
   void SetReadOnly(bool ReadOnly);
+  // The room between the box's frame and its text, kept for every text the box is given.
+  void SetTextMargin(qreal Margin);
 
   // Adds an action to the box's context menu, after the usual ones (Copy, Select All)
   // and a separator. The box does not own it.
@@ -129,6 +131,7 @@ class TMemo : public QPlainTextEdit {
   void CopySome();
 
   QList<QAction*> contextActions_;
+  qreal textMargin_ = 4;
   TLineSource source_;  // the lines still to load: loadNext_ to loadTotal_ - 1
   std::int64_t loadNext_ = 0, loadTotal_ = 0;
   std::function<void()> loaded_;

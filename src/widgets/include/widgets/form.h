@@ -61,6 +61,9 @@ class TForm : public QWidget {
 
   TNotifyEvent OnShow;
   TDropFilesEvent OnDropFiles;
+  // The most files a drop may bring; a drag of more is refused as it enters (the pointer
+  // says so). 0: any number.
+  int MaxDropFiles = 0;
 
  protected:
   // Called each time the anchored controls have been placed (a resize, ApplyAnchors): a
