@@ -13,8 +13,9 @@
 // (run_scheduler.h; run_rules.h says what is big), with a busy cursor and, after a second,
 // a progress line over the report box's lower edge.
 //
-// This file sets the window up and forwards its events; the runs and the data file have
-// files of their own.
+// main_window.cpp sets the window up and forwards its events; main_window_notices.cpp
+// tells what goes on under the report box; the runs and the data file have files of their
+// own.
 #pragma once
 
 #include "app/data_file_session.h"
@@ -140,6 +141,8 @@ class TFormMain : public widgets::TForm {
   void SetUpEvents();
   std::shared_ptr<const TRunData> CurrentData() const;
   void FileOpened(const TOpenDataFile& File);
+  void ShowFileNotices(const TOpenDataFile& File);
+  void ShowRunNotices(const TRunData& Data, const TFitReport& Report);
   void RunShown(const std::shared_ptr<const TRunData>& Data,
                 const std::shared_ptr<const TFitReport>& Report, std::optional<TPlotData> Picture);
   void UpdateBusy();
