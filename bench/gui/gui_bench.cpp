@@ -418,7 +418,8 @@ void CommandLineCost(const char* Self, const QString& Folder, const std::vector<
 // Steps of the terms (up, down, up, ...) on a data file of Points points: for each, the
 // time the key event holds the window (handler), the time to the repainted window with the
 // new report's first lines (first), the time until everything is done and repainted: the
-// whole report in the box and, with the plot window open, its picture and the exact
+// report in the box (its head and tail beyond 10,000 points) and, with the plot window
+// open, its picture and the exact
 // comparison (complete), and the longest the window went without handling events: the
 // largest gap between two ticks of a 5 ms timer, less 5 ms, in the GUI thread's CPU time
 // (cpu gap: the window's own work) and in wall time (wall gap: also the waits for a core,
@@ -613,6 +614,8 @@ int main(int argc, char* argv[]) {
   }
 #if QUILLON_WITH_PLOT
   if (cancels > 0 && folder.isValid()) quillon::bench::ExactCancelTime(folder.path(), cancels);
+#else
+  (void)cancels;  // no plot window, no exact comparison to cancel
 #endif
   if (copyPoints > 0 && folder.isValid()) {
     const auto window = std::make_unique<quillon::TFormMain>();

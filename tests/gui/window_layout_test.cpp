@@ -56,7 +56,7 @@ QStringList CutWidgets(const QWidget& Window) {
 }
 
 // The area a frame covers of another.
-long long Covered(const QRect& Frame, const QRect& Other) {
+[[maybe_unused]] long long Covered(const QRect& Frame, const QRect& Other) {
   const QRect both = Frame.intersected(Other);
   return static_cast<long long>(both.width()) * both.height();
 }
