@@ -291,6 +291,7 @@ void TPlotWindow::ShowRun(TPlotData Picture, bool ExactPending) {
   QStringList header;
   for (const std::string& text : statistics.Header) header.append(QString::fromStdString(text));
   std::vector<std::vector<TFittedTable::TCell>> rows;
+  if (!statistics.Note.empty()) rows.push_back({{QString::fromStdString(statistics.Note), {}}});
   for (const std::vector<TPlotCell>& row : statistics.Rows) {
     std::vector<TFittedTable::TCell> cells;
     for (const TPlotCell& c : row) cells.push_back(cell(c));

@@ -144,9 +144,9 @@ void AddStatistics(const TFitReport& Report, TPlotData& Plot) {
          Cell(At(s, &TFitStatistics::CoefficientTValues, j), TValueText),
          Cell(At(s, &TFitStatistics::CoefficientPValues, j), PValue)});
   }
-  table.Caption = "Coefficients:";
   if (aliased > 0)
-    table.Caption += " (" + std::to_string(aliased) + " not defined because of singularities)";
+    table.Note = "(" + std::to_string(aliased) + " not defined because of singularities)";
+  table.Caption = table.Note.empty() ? "Coefficients:" : "Coefficients: " + table.Note;
   if (!s) return;
   const auto figure = [](const std::optional<Extended>& Value, std::string (*Shown)(Extended)) {
     return std::optional<TPlotCell>(Cell(Value, Shown));

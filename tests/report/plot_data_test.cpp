@@ -200,6 +200,7 @@ TEST(MakePlotDataTest, StatisticsAsRPrintsThem) {
   const TPlotData plot = PlotOfSet(1, 1, 3);
   const TPlotStatistics& s = plot.Statistics;
   EXPECT_EQ(s.Caption, "Coefficients:");
+  EXPECT_EQ(s.Note, "");
   EXPECT_EQ(s.Header,
             (std::vector<std::string>{"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"}));
   const auto texts = [](const std::vector<TPlotCell>& Row) {

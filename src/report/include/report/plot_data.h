@@ -44,6 +44,7 @@ struct TPlotCell {
 // Full holds each figure with the report's 15 significant digits.
 struct TPlotStatistics {
   std::string Caption;
+  std::string Note;  // what the caption says beyond "Coefficients:", the aliased terms' count
   std::vector<std::string> Header;
   std::vector<std::vector<TPlotCell>> Rows;
   std::vector<TPlotCell> Lines;
