@@ -289,15 +289,15 @@ double Ms(const timeval& t) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
 }
 
-// Runs Argv with its standard output on Out (a descriptor, or /dev/null where -1); its
-// CPU time (user and system) and peak memory, or nothing where it failed.
-std::optional<TCost> ChildCost(std::vector<std::string> Argv, int Out) {
+// Runs Argv with its standard output to /dev/null (Quiet) or this program's; its CPU time
+// (user and system) and peak memory, or nothing where it failed. The peak is right only
+// where this process is small: a spawned child's peak starts from the spawning process's
+// (Linux folds the parent's memory into it at the exec), so Measured runs this in a small
+// process of its own.
+std::optional<TCost> ChildCost(std::vector<std::string> Argv, bool Quiet) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (Out >= 0)
-    posix_spawn_file_actions_adddup2(&actions, Out, STDOUT_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (Quiet) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (std::string& a : Argv) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -311,6 +311,41 @@ std::optional<TCost> ChildCost(std::vector<std::string> Argv, int Out) {
     return std::nullopt;
   return TCost{Ms(usage.ru_utime) + Ms(usage.ru_stime),
                static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// This program started again as a small process (--measure) that runs Argv and prints its
+// cost as its last line; Printed holds what Argv printed before (unless Quiet).
+std::optional<TCost> Measured(const char* Self, bool Quiet, std::vector<std::string> Argv,
+                              std::string& Printed) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  std::vector<std::string> all{Self, "--measure", Quiet ? "quiet" : "show"};
+  all.insert(all.end(), Argv.begin(), Argv.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, Self, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  const std::size_t last = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+  const std::string tail = last == std::string::npos ? text : text.substr(last + 1);
+  Printed = last == std::string::npos ? std::string() : text.substr(0, last + 1);
+  TCost cost;
+  if (std::sscanf(tail.c_str(), "%lf %lf", &cost.CpuMs, &cost.PeakMb) != 2) return std::nullopt;
+  return cost;
 }
 
 // The window's side, in the child: opens File, waits until it is read and reported on,
@@ -389,21 +424,17 @@ void CommandLineCost(const char* Self, const QString& Folder, const std::vector<
     const QString path = WriteDataFile(Folder + QStringLiteral("/cost-%1.csv").arg(points), points);
     std::vector<double> windowCpu, commandCpu, windowMb, commandMb;
     for (int run = 0; run < Runs; ++run) {
-      int pipe[2];
-      if (::pipe(pipe) != 0) return;
+      std::string step, ignored;
       const std::optional<TCost> window =
-          ChildCost({Self, "--terms-step-cost", path.toStdString()}, pipe[1]);
-      ::close(pipe[1]);
-      char text[64] = {};
-      const ssize_t read = ::read(pipe[0], text, sizeof text - 1);
-      ::close(pipe[0]);
-      const std::optional<TCost> command =
-          ChildCost({QUILLON_REPORT_PROGRAM, "--input", path.toStdString(), "--terms", "4"}, -1);
-      if (!window || !command || read <= 0) {
+          Measured(Self, false, {Self, "--terms-step-cost", path.toStdString()}, step);
+      const std::optional<TCost> command = Measured(
+          Self, true, {QUILLON_REPORT_PROGRAM, "--input", path.toStdString(), "--terms", "4"},
+          ignored);
+      if (!window || !command || step.empty()) {
         std::fprintf(stderr, "quillon_gui_bench: a run of %d points failed\n", points);
         return;
       }
-      windowCpu.push_back(std::atof(text));
+      windowCpu.push_back(std::atof(step.c_str()));
       windowMb.push_back(window->PeakMb);
       commandCpu.push_back(command->CpuMs);
       commandMb.push_back(command->PeakMb);
@@ -545,6 +576,13 @@ int main(int argc, char* argv[]) {
       out.push_back(n.toInt());
     return out;
   };
+  if (argc >= 4 && std::string(argv[1]) == "--measure") {  // a small process that measures
+    const std::optional<quillon::bench::TCost> cost = quillon::bench::ChildCost(
+        std::vector<std::string>(argv + 3, argv + argc), std::string(argv[2]) == "quiet");
+    if (!cost) return 1;
+    std::printf("%.3f %.3f\n", cost->CpuMs, cost->PeakMb);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--terms-step-cost") {  // the window's side
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     quillon::widgets::TToolkit toolkit(argc, argv);
