@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,10 +132,18 @@ namespace {
 constexpr int kGap = 8;             // between the main window and the plot window
 constexpr int kCanvasHeight = 480;  // of the picture, when the window first opens
 
-// The height a table needs for its header and Rows rows of one line.
+// The height a table needs for its header and Rows rows of one line (TFittedTable's).
 int TableHeight(const QTableWidget& Table, int Rows) {
   const int row = Table.fontMetrics().height() + 8;
-  return Table.horizontalHeader()->sizeHint().height() + Rows * row + 2 * Table.frameWidth();
+  return Table.horizontalHeader()->sizeHint().height() + Rows * row + 2 * Table.frameWidth() + 2;
+}
+
+// The same for the methods compared, under their caption.
+int MethodsHeight(const QWidget& Panel, const QLabel& Caption, const QTableWidget& Table,
+                  int Rows) {
+  const QMargins margins = Panel.layout()->contentsMargins();
+  return margins.top() + margins.bottom() + Panel.layout()->spacing() +
+         Caption.sizeHint().height() + TableHeight(Table, Rows);
 }
 
 // Where a window of Desired frame size goes beside Owner's frame on a screen's free Area:
@@ -210,6 +220,8 @@ TPlotWindow::TPlotWindow() {
   methods->addWidget(&MethodsTable, 1);
   pnlMethods.hide();
 
+  // The heights are shared out by what each part needs until the user moves a handle.
+  connect(&Splitter, &QSplitter::splitterMoved, this, [this] { sharedOut_ = false; });
   connect(&cbExactCurve, &QCheckBox::toggled, this,
           [this] { ShowCurve(cbExactCurve, &TPlotData::ExactCurve, exactCurve_); });
   connect(&cbOrthogonalCurve, &QCheckBox::toggled, this,
@@ -232,7 +244,7 @@ void TPlotWindow::Open(const QWidget& Owner) {
     } else {
       // The picture at its natural width and a readable height, the tables whole.
       const int statistics = TableHeight(Table, std::max(Table.rowCount(), 8));
-      const int methods = lblMethods.sizeHint().height() + TableHeight(MethodsTable, 4);
+      const int methods = MethodsHeight(pnlMethods, lblMethods, MethodsTable, 4);
       const QSize client(
           std::max(kMinOpenSize.width(), plot::PictureSize(TPlotData()).width()),
           std::max(kMinOpenSize.height(), kCanvasHeight + statistics + methods + least.height() -
@@ -244,11 +256,16 @@ void TPlotWindow::Open(const QWidget& Owner) {
     resize(std::max(least.width(), frame.width() - frameExtra.width()),
            std::max(least.height(), frame.height() - frameExtra.height()));
     move(frame.topLeft());
-    if (!closedAt_) ShareOutHeight();
   }
   show();
   raise();
   activateWindow();
+  if (sharedOut_) ShareOutHeight();
+}
+
+void TPlotWindow::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  if (sharedOut_ && isVisible()) ShareOutHeight();
 }
 
 // The splitter's height among the picture and the tables: the picture at least its least
@@ -256,11 +273,12 @@ void TPlotWindow::Open(const QWidget& Owner) {
 // least its least; the picture whatever is left.
 void TPlotWindow::ShareOutHeight() {
   layout()->activate();
+  const QSignalBlocker quiet(Splitter);  // not the user's move
   const int handles = Splitter.handleWidth() * (Splitter.count() - 1);
   const int total = std::max(0, Splitter.height() - handles);
   const int canvasLeast = std::max(Canvas.minimumHeight(), total / 2);
   const int statisticsWanted = TableHeight(Table, std::max(Table.rowCount(), 8));
-  const int methodsWanted = lblMethods.sizeHint().height() + TableHeight(MethodsTable, 4);
+  const int methodsWanted = MethodsHeight(pnlMethods, lblMethods, MethodsTable, 4);
   const int statisticsLeast = Table.minimumHeight();
   const int methodsLeast = pnlMethods.minimumSizeHint().height();
   int rest = std::max(0, total - canvasLeast);
@@ -311,6 +329,7 @@ void TPlotWindow::ShowRun(TPlotData Picture, bool ExactPending) {
   if (!cbExactCurve.isChecked()) exactCurve_.swap(Picture.ExactCurve);
   if (!cbOrthogonalCurve.isChecked()) orthogonalCurve_.swap(Picture.OrthogonalCurve);
   Canvas.SetPlot(std::move(Picture));
+  if (sharedOut_ && isVisible()) ShareOutHeight();  // the tables' rows are known now
 }
 
 void TPlotWindow::ShowMethods(const TPlotData& Picture, bool ExactPending) {

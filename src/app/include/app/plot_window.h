@@ -73,7 +73,9 @@ class TPlotWindow : public QWidget {
   // the screen has room for kMinOpenSize there (narrower than it would be, if need be),
   // else left of it; where neither side has, flush with the screen's edge on the side where
   // it covers the least of Owner. Later at the size and place it was closed with. It is
-  // always placed wholly on the screen, never smaller than its parts need whole.
+  // always placed wholly on the screen, never smaller than its parts need whole. Its height
+  // is shared among the picture and the tables by what each needs (the picture at least
+  // half), at every size, until the user moves a handle between them.
   void Open(const QWidget& Owner);
 
   // Shows the picture of a run, with the exact and the orthogonal fit's curves where it has
@@ -100,6 +102,7 @@ class TPlotWindow : public QWidget {
 
  protected:
   void hideEvent(QHideEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void ShowMethods(const TPlotData& Picture, bool ExactPending);
@@ -110,6 +113,7 @@ class TPlotWindow : public QWidget {
   // The curves the check boxes leave out of the picture.
   std::vector<TPlotPoint> exactCurve_, orthogonalCurve_;
   std::optional<QRect> closedAt_;  // the geometry it was closed with
+  bool sharedOut_ = true;          // its height shared out by ShareOutHeight, not the user
 };
 
 }  // namespace quillon
