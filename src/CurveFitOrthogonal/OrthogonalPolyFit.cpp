@@ -407,12 +407,11 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   const std::span<Extended> errors = take(terms);
   const std::span<Extended> bounds = take(terms);
   const Extended u = std::ldexp(1.0L, -64);
-  const Extended residualError =
-      ProjectionErrors(w.D, w.Gamma, w.Cross, statistics.ResidualSumOfSquares, errors,
-                       statistics.TermSumsOfSquares);
+  const Extended residualError = ProjectionErrors(
+      w.D, w.Gamma, w.Cross, statistics.ResidualSumOfSquares, errors, statistics.TermSumsOfSquares);
   statistics.ResidualErrorBound = kExpectedErrorGrowth * u * residualError;
-  CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, statistics.InverseDiagonal,
-                      bounds, w.Next, w.Current, w.Previous);
+  CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, statistics.InverseDiagonal, bounds,
+                      w.Next, w.Current, w.Previous);
   for (std::size_t j = 0; j < t; ++j)
     statistics.CoefficientErrorBounds[j] = kExpectedErrorGrowth * u * bounds[j];
   statistics.Reach = mapping.Reach;
