@@ -108,8 +108,7 @@ void TPlotCanvas::SetPlot(TPlotData Plot) {
   update();
 }
 
-void TPlotCanvas::SwapCurve(std::vector<TPlotPoint> TPlotData::*Curve,
-                            std::vector<TPlotPoint>& Other) {
+void TPlotCanvas::SwapCurve(std::vector<TPoint> TPlotData::*Curve, std::vector<TPoint>& Other) {
   (plot_.*Curve).swap(Other);
   picture_ = QImage();
   update();
@@ -357,8 +356,8 @@ void TPlotWindow::ShowMethods(const TPlotData& Picture, bool ExactPending) {
   MethodsTable.SetRows(header, rows);
 }
 
-void TPlotWindow::ShowCurve(const QCheckBox& Box, std::vector<TPlotPoint> TPlotData::*Curve,
-                            std::vector<TPlotPoint>& Kept) {
+void TPlotWindow::ShowCurve(const QCheckBox& Box, std::vector<TPoint> TPlotData::*Curve,
+                            std::vector<TPoint>& Kept) {
   // The picture holds the curve while the check box is checked, this window otherwise.
   if (Box.isChecked() == Kept.empty()) return;
   Canvas.SwapCurve(Curve, Kept);

@@ -73,11 +73,11 @@ struct TRange {
 };
 
 // Low and high of the values; a range of one value gets some room.
-TRange RangeOf(const std::vector<const std::vector<TPlotPoint>*>& Sets, bool UseY) {
+TRange RangeOf(const std::vector<const std::vector<TPoint>*>& Sets, bool UseY) {
   bool any = false;
   TRange r;
   for (const auto* set : Sets)
-    for (const TPlotPoint& p : *set) {
+    for (const TPoint& p : *set) {
       const Extended v = UseY ? p.Y : p.X;
       if (!Drawable(p.X) || !Drawable(p.Y)) continue;
       const double d = static_cast<double>(v);
@@ -125,15 +125,15 @@ struct TPanel {
     return {Box.left() + (x - X.Low) / (X.High - X.Low) * Box.width(),
             Box.bottom() - (y - Y.Low) / (Y.High - Y.Low) * Box.height()};
   }
-  QPointF Map(const TPlotPoint& p) const {
+  QPointF Map(const TPoint& p) const {
     return Map(static_cast<double>(p.X), static_cast<double>(p.Y));
   }
 };
 
-QPainterPath CurvePath(const TPanel& Panel, const std::vector<TPlotPoint>& Curve) {
+QPainterPath CurvePath(const TPanel& Panel, const std::vector<TPoint>& Curve) {
   QPainterPath path;
   bool open = false;
-  for (const TPlotPoint& p : Curve) {
+  for (const TPoint& p : Curve) {
     if (!Drawable(p.X) || !Drawable(p.Y)) {
       open = false;
       continue;
@@ -171,7 +171,7 @@ void DrawCurves(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
 
 // Dense points as dots, one per device pixel they fall on, drawn into a raster of the
 // panel at the device's resolution.
-void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& Points) {
+void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPoint>& Points) {
   const double scale = P.device() != nullptr ? std::max(1.0, P.device()->devicePixelRatioF()) : 1.0;
   const QSize size((Panel.Box.size() * scale).toSize());
   if (size.isEmpty()) return;
@@ -180,7 +180,7 @@ void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& P
   const QRgb dot =
       qPremultiply(qRgba(kPointColour.red(), kPointColour.green(), kPointColour.blue(), 220));
   const int dotSize = std::max(2, static_cast<int>(std::lround(2 * scale)));
-  for (const TPlotPoint& p : Points) {
+  for (const TPoint& p : Points) {
     if (!Drawable(p.X) || !Drawable(p.Y)) continue;
     const QPointF at = (Panel.Map(p) - Panel.Box.topLeft()) * scale;
     const int x0 = static_cast<int>(std::floor(at.x())) - dotSize / 2;
@@ -193,16 +193,15 @@ void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& P
   P.drawImage(Panel.Box, layer);
 }
 
-void DrawMarkers(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& Points,
+void DrawMarkers(QPainter& P, const TPanel& Panel, const std::vector<TPoint>& Points,
                  double Radius) {
   P.setPen(QPen(kPointColour, 1.2));
   P.setBrush(Fill(kPointColour));
-  for (const TPlotPoint& p : Points)
+  for (const TPoint& p : Points)
     if (Drawable(p.X) && Drawable(p.Y)) P.drawEllipse(Panel.Map(p), Radius, Radius);
 }
 
-void DrawPoints(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& Points,
-                bool Dense) {
+void DrawPoints(QPainter& P, const TPanel& Panel, const std::vector<TPoint>& Points, bool Dense) {
   if (Dense)
     DrawDots(P, Panel, Points);
   else
@@ -219,7 +218,7 @@ void DrawResiduals(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
         static_cast<double>(Plot.Residuals.size()) * kPixelsPerStem <= Panel.Box.width();
     if (stems) {
       P.setPen(QPen(kPointColour, 1.2));
-      for (const TPlotPoint& p : Plot.Residuals)
+      for (const TPoint& p : Plot.Residuals)
         if (Drawable(p.X) && Drawable(p.Y))
           P.drawLine(Panel.Map(static_cast<double>(p.X), 0), Panel.Map(p));
     }
@@ -549,8 +548,8 @@ TLayout LayOut(const QRectF& Area, const TPlotData& Plot, bool WithTable) {
   const QFontMetricsF metrics(PlotFont()), titleMetrics(TitleFont());
   const double h = metrics.height();
   layout.Residuals = !Plot.Residuals.empty();
-  const std::vector<const std::vector<TPlotPoint>*> fitted{&Plot.Points, &Plot.Curve,
-                                                           &Plot.ExactCurve, &Plot.OrthogonalCurve};
+  const std::vector<const std::vector<TPoint>*> fitted{&Plot.Points, &Plot.Curve, &Plot.ExactCurve,
+                                                       &Plot.OrthogonalCurve};
   const TRange xData = RangeOf(fitted, false), yData = RangeOf(fitted, true);
   TRange residualData = RangeOf({&Plot.Residuals}, true);
   residualData.Include(0);

@@ -201,8 +201,8 @@ void AddMethods(const TMethodComparison& Comparison, TPlotData& Plot) {
 // cell of a Columns x Rows raster over their extent, the first. A point beyond double's
 // range cannot be drawn and is left out. Nothing the size of the data is copied.
 template <class PointAt>
-std::vector<TPlotPoint> Thinned(std::size_t Count, PointAt&& At, int Columns, int Rows) {
-  const auto drawable = [](const TPlotPoint& p, double& X, double& Y) {
+std::vector<TPoint> Thinned(std::size_t Count, PointAt&& At, int Columns, int Rows) {
+  const auto drawable = [](const TPoint& p, double& X, double& Y) {
     X = static_cast<double>(p.X);
     Y = static_cast<double>(p.Y);
     return std::isfinite(X) && std::isfinite(Y);
@@ -223,9 +223,9 @@ std::vector<TPlotPoint> Thinned(std::size_t Count, PointAt&& At, int Columns, in
     return std::clamp(static_cast<int>((v / 2 - low / 2) / span * cells), 0, cells - 1);
   };
   std::vector<bool> taken(static_cast<std::size_t>(Columns) * static_cast<std::size_t>(Rows));
-  std::vector<TPlotPoint> kept;
+  std::vector<TPoint> kept;
   for (std::size_t i = 0; i < Count; ++i) {
-    const TPlotPoint p = At(i);
+    const TPoint p = At(i);
     double x = 0, y = 0;
     if (!drawable(p, x, y)) continue;
     const auto row = static_cast<std::size_t>(cell(y, yLow, yHigh, Rows));
@@ -258,7 +258,7 @@ TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::in
   plot.Statistics.Header = kStatisticsHeader;
   const auto n = static_cast<std::size_t>(std::max<std::int32_t>(Data.NumPoints, 0));
   plot.NumPoints = std::min({n, Data.X.size(), Data.Y.size()});
-  const auto point = [&Data](std::size_t i) { return TPlotPoint{Data.X[i], Data.Y[i]}; };
+  const auto point = [&Data](std::size_t i) { return TPoint{Data.X[i], Data.Y[i]}; };
   if (plot.NumPoints <= kDensePoints) {
     for (std::size_t i = 0; i < plot.NumPoints; ++i) plot.Points.push_back(point(i));
     return plot;
@@ -275,11 +275,11 @@ TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples
   plot.YLabel = Name(Report.YName);
   const bool allListed = Report.DataPoints.empty();
   const auto point = [&Report, allListed](std::size_t i) {
-    if (allListed) return TPlotPoint{Report.Points[i].X, Report.Points[i].Y};
-    return TPlotPoint{Report.DataPoints[i].X, Report.DataPoints[i].Y};
+    if (allListed) return TPoint{Report.Points[i].X, Report.Points[i].Y};
+    return TPoint{Report.DataPoints[i].X, Report.DataPoints[i].Y};
   };
   const auto residual = [&Report](std::size_t i) {
-    return TPlotPoint{Report.Points[i].X, Report.Points[i].Residual};
+    return TPoint{Report.Points[i].X, Report.Points[i].Residual};
   };
   plot.NumPoints = allListed ? Report.Points.size() : Report.DataPoints.size();
   if (plot.NumPoints > kDensePoints) {
@@ -323,10 +323,10 @@ TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples
   // coefficients, and the orthogonal fit's.
   struct TOtherCurve {
     TFitResult Fit;
-    std::vector<TPlotPoint>* Samples;
+    std::vector<TPoint>* Samples;
   };
   std::vector<TOtherCurve> others;
-  const auto other = [&](std::span<const Extended> Coefs, std::vector<TPlotPoint>& Samples) {
+  const auto other = [&](std::span<const Extended> Coefs, std::vector<TPoint>& Samples) {
     TOtherCurve& c = others.emplace_back(TOtherCurve{TFitResult{}, &Samples});
     for (std::size_t k = 0; k < Coefs.size() && k < kNumCoefs; ++k) c.Fit.Coefs[k] = Coefs[k];
   };

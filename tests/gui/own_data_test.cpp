@@ -503,7 +503,7 @@ class TestOwnData : public QObject {
 
     QVERIFY(plot.Canvas.Plot().OrthogonalCurve.empty());
     form->PlotWindow.cbOrthogonalCurve.setChecked(true);
-    const std::vector<quillon::TPlotPoint>& curve = plot.Canvas.Plot().OrthogonalCurve;
+    const std::vector<quillon::TPoint>& curve = plot.Canvas.Plot().OrthogonalCurve;
     QCOMPARE(curve.size(), expected.OrthogonalCurve.size());
     for (std::size_t i = 0; i < curve.size(); ++i) {
       QCOMPARE(curve[i].X, expected.OrthogonalCurve[i].X);

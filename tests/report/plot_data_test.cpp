@@ -82,7 +82,7 @@ TEST(MakePlotDataTest, DensePointsAreThinnedToTheRaster) {
     EXPECT_LE(plot.Residuals.size(), std::size_t{kThinningColumns} * kThinningRows / 2);
     EXPECT_GE(plot.Points.size(), std::size_t{kThinningColumns});  // every column has some
     EXPECT_TRUE(std::is_sorted(plot.Points.begin(), plot.Points.end(),
-                               [](const TPlotPoint& a, const TPlotPoint& b) { return a.X < b.X; }));
+                               [](const TPoint& a, const TPoint& b) { return a.X < b.X; }));
     EXPECT_EQ(plot.Points.front().X, -1);
     ASSERT_FALSE(plot.Curve.empty());
     EXPECT_EQ(plot.Curve.front().X, -1);
@@ -91,8 +91,7 @@ TEST(MakePlotDataTest, DensePointsAreThinnedToTheRaster) {
     x[n / 2] = 1e4000L;  // no double can hold it; test 3 fits nothing, so nothing overflows
     const TPlotData unfitted = MakePlotData(MakeFitReport(data, 3, 2));
     EXPECT_TRUE(unfitted.Dense);
-    for (const TPlotPoint& p : unfitted.Points)
-      EXPECT_TRUE(std::isfinite(static_cast<double>(p.X)));
+    for (const TPoint& p : unfitted.Points) EXPECT_TRUE(std::isfinite(static_cast<double>(p.X)));
   }
 }
 

@@ -30,7 +30,7 @@ class TPlotCanvas : public QWidget {
   const TPlotData& Plot() const { return plot_; }
   // A curve beside the fitted one (the exact or the orthogonal fit's), in the picture or out
   // of it, moved rather than copied.
-  void SwapCurve(std::vector<TPlotPoint> TPlotData::*Curve, std::vector<TPlotPoint>& Other);
+  void SwapCurve(std::vector<TPoint> TPlotData::*Curve, std::vector<TPoint>& Other);
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -107,11 +107,11 @@ class TPlotWindow : public QWidget {
  private:
   void ShowMethods(const TPlotData& Picture, bool ExactPending);
   void ShareOutHeight();
-  void ShowCurve(const QCheckBox& Box, std::vector<TPlotPoint> TPlotData::*Curve,
-                 std::vector<TPlotPoint>& Kept);
+  void ShowCurve(const QCheckBox& Box, std::vector<TPoint> TPlotData::*Curve,
+                 std::vector<TPoint>& Kept);
 
   // The curves the check boxes leave out of the picture.
-  std::vector<TPlotPoint> exactCurve_, orthogonalCurve_;
+  std::vector<TPoint> exactCurve_, orthogonalCurve_;
   std::optional<QRect> closedAt_;  // the geometry it was closed with
   bool sharedOut_ = true;          // its height shared out by ShareOutHeight, not the user
 };

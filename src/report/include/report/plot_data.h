@@ -6,6 +6,8 @@
 // picture files show the same texts.
 #pragma once
 
+#include "engine/fitted_values.h"
+
 #include <quillon/Support.h>
 
 #include <cstddef>
@@ -18,10 +20,6 @@ namespace quillon {
 
 struct TFitReport;
 struct TFitData;
-
-struct TPlotPoint {
-  Extended X = 0, Y = 0;
-};
 
 // A figure as a table shows it, and the value in full where the text rounds it (for a
 // tooltip); Full is empty where Text is all there is.
@@ -65,14 +63,14 @@ inline constexpr int kThinningRows = 512;
 struct TPlotData {
   std::string Title;  // "Morvel Data, fit test 1, 3 terms"
   std::string XLabel, YLabel;
-  std::vector<TPlotPoint> Points;           // the data, also where the run fitted nothing
-  std::size_t NumPoints = 0;                // the data's points, before any thinning
-  bool Dense = false;                       // more than kDensePoints: Points and Residuals thinned
-  std::vector<TPlotPoint> Curve;            // the fitted polynomial; empty without a fit
-  std::vector<TPlotPoint> Residuals;        // Ycalc - y at each point listed
-  std::vector<TPlotPoint> ExactCurve;       // the exact least-squares polynomial, where shown
-  std::vector<TPlotPoint> OrthogonalCurve;  // the orthogonal fit's polynomial, where shown
-  std::string Message;                      // shown in place of a curve: a failure, no fit
+  std::vector<TPoint> Points;           // the data, also where the run fitted nothing
+  std::size_t NumPoints = 0;            // the data's points, before any thinning
+  bool Dense = false;                   // more than kDensePoints: Points and Residuals thinned
+  std::vector<TPoint> Curve;            // the fitted polynomial; empty without a fit
+  std::vector<TPoint> Residuals;        // Ycalc - y at each point listed
+  std::vector<TPoint> ExactCurve;       // the exact least-squares polynomial, where shown
+  std::vector<TPoint> OrthogonalCurve;  // the orthogonal fit's polynomial, where shown
+  std::string Message;                  // shown in place of a curve: a failure, no fit
   // The fit is still under way: the picture shows the data alone (MakePendingPlotData).
   bool Pending = false;
   TPlotStatistics Statistics;  // the coefficients and the fit's statistics
