@@ -73,7 +73,8 @@ build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_report_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_accuracy >/dev/null
 "$venv/bin/python" bench/python_bench.py --quick >/dev/null
-build/release/bench/gui/quillon_gui_bench --hold-seconds 0.2 --events 50 --big-points 20000 --big-steps 1 >/dev/null
+build/release/bench/gui/quillon_gui_bench --hold-seconds 0.2 --events 50 --big-points 20000 --big-steps 1 \
+  --copy-points 20000 --cost-points 20000 --cost-runs 1 >/dev/null
 build/release/bench/quillon_growth --max-points 10000 --repetitions 1 >/dev/null  # 10^7: bench/growth_plot.sh
 echo "== fuzzing, ${FUZZ_SECONDS:-30} s a target (the two newest half of it)"
 scripts/fuzz.sh

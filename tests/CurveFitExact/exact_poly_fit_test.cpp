@@ -165,7 +165,7 @@ struct TPointTexts {
 
 TPointTexts DataFile(const char* name, const char* header) {
   const test_data::TCsvTexts data =
-      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA_DIR) + "/" + name);
+      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA) + "/" + name);
   EXPECT_EQ(data.Header, header);
   return {data.X, data.Y};
 }

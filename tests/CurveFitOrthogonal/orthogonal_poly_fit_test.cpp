@@ -10,7 +10,7 @@
 
 #include "common/expect_error.h"
 #include "common/untouched.h"
-#include "nist_reals.h"
+#include "common/csv_texts.h"
 
 namespace quillon {
 namespace {
@@ -481,7 +481,7 @@ class NistCertified : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(NistCertified, CoefficientsAndStatisticsMatch) {
   const TCertified c = Certified(GetParam());
-  const test::TNistReals data = test::NistReals(c.file);
+  const test_data::TCsvReals data = test_data::ReadCsvReals(c.file);
   Reals coefs = test::UntouchedVector(16);
   TOrthogonalFitStatistics s;
   OrthogonalPolyFit(data.X, data.Y, {}, coefs, s, data.NumPoints(), c.terms);
