@@ -9,8 +9,8 @@
 // exceptions of a hierarchy rooted at quillon.Error, with the units' messages.
 //
 // One file a job: convert (Python and numpy to the units and back), polyfit (the call),
-// results (FitResult), run (interruptible running), errors (the exception types), fit (the
-// fits apart from Python), and the bindings here.
+// results (FitResult), degrees (the degree table and the intervals), run (interruptible running),
+// errors (the exception types), fit (the fits apart from Python), and the bindings here.
 #include "convert.h"
 #include "errors.h"
 #include "results.h"
@@ -47,4 +47,5 @@ PYBIND11_MODULE(_quillon, m) {
   InitResults(m);
   InitPolyFit(m);
   InitPowerSums(m);
+  InitDegrees(m);
 }

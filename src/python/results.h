@@ -43,7 +43,18 @@ class TPythonFit {
   // digits each figure is expected to keep.
   std::optional<std::optional<TFitStatistics>> Statistics;
   std::optional<TFitStatistics> StatisticsDigits;
+  // The least-squares fit those statistics come from, with its curve in its own basis, for
+  // predict(): filled on first use (for "exact" too, whose own statistics are kept apart);
+  // empty where a sum of squares leaves the extended range. Not pickled: made again from
+  // the data.
+  std::optional<std::shared_ptr<const TLeastSquaresStatistics>> LeastSquares;
 };
+
+// The statistics of the least-squares problem (the exact fit's own for "exact"), computed on
+// first use and kept; the least-squares fit itself, as kept in LeastSquares (null where it
+// has no figures). Both raise ValueError where the data are released and nothing is kept.
+const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result);
+const std::shared_ptr<const TLeastSquaresStatistics>& LeastSquaresOf(TPythonFit& Result);
 
 // The trust figures of a normal-equation fit (the orthogonal fit's estimate too); the fit's
 // own expected digits are kept in Result.
@@ -62,5 +73,9 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
 
 // Binds PowerSums (power_sums.cpp).
 void InitPowerSums(py::module_& Module);
+
+// Binds degree_table, DegreeTable and FitResult's confint and predict (degrees.cpp), after
+// InitResults.
+void InitDegrees(py::module_& Module);
 
 }  // namespace quillon::python

@@ -60,9 +60,11 @@ def test_mypy_catches_what_the_stubs_rule_out(tmp_path):
         quillon.polyfit([1.0, 2.0], [1.0, 2.0], deg="2")
         text: str = quillon.polyfit([1.0, 2.0], [1.0, 2.0], 2).terms
         quillon.polyfit([1.0, 2.0], [1.0, 2.0], 2).statistics["r2"]
+        quillon.polyfit([1.0, 2.0], [1.0, 2.0], 2).predict([1.0], "band")
+        quillon.degree_table([1.0, 2.0], [1.0, 2.0], max_deg="2")
         """))
     run = mypy(tmp_path, misuse)
     assert run.returncode == 1
     lines = sorted({int(line.split(":")[1]) for line in run.stdout.splitlines()
                     if ": error:" in line})
-    assert lines == [2, 3, 4, 5], run.stdout
+    assert lines == [2, 3, 4, 5, 6, 7], run.stdout
