@@ -1592,7 +1592,7 @@ TEST(QuillonReportSafety, APlotModuleOfAnotherVersionIsRefused) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "quillon-report: the plotting library quillon-plot.so has interface version "
-            "999, this program needs version 3; install both from the same build\n");
+            "999, this program needs version 4; install both from the same build\n");
   EXPECT_FALSE(fs::exists(folder.Path + "/p.svg"));
 }
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,6 +98,8 @@ struct TFitReport {
   std::string DegreesError;
   std::optional<TIntervals> Intervals;
   std::string IntervalsError;
+  // The least-squares fit the intervals are of, for bands at any x (the pictures').
+  std::shared_ptr<const TLeastSquaresStatistics> IntervalsFit;
   bool Weighted = false;
 
   std::exception_ptr Error;  // what ended the run early, as raised
@@ -113,5 +116,13 @@ struct TFitReport {
 // data or the fit do: a failure is recorded in the report, with everything before it.
 TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms,
                          const TReportOptions& Options = {});
+
+// Adds the degree table of 1 to DegreesUpTo terms and the intervals at Level of the
+// least-squares fit of the report's terms (with a prediction at each of PredictAt), where
+// asked for, weighted where Data are: what MakeFitReport adds for TReportOptions'
+// DegreesUpTo, Level and PredictAt, for a report made without them (the plot window's).
+void AddDegreesAndIntervals(TFitReport& Report, const TFitData& Data,
+                            std::optional<std::int32_t> DegreesUpTo, std::optional<Extended> Level,
+                            std::span<const Extended> PredictAt = {});
 
 }  // namespace quillon
