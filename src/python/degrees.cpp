@@ -223,6 +223,10 @@ py::object PredictPy(TPythonFit& r, py::handle X, py::handle Interval, py::handl
   const Extended level = LevelOf(Level);
   const TArray x(X, TName{"x"});
   if (!x.Given) throw py::type_error("predict() missing required argument 'x'");
+  if (!r.LeastSquares && !r.X && !r.XTexts)
+    throw py::value_error(
+        "predict() needs the fitted data, which this FitResult does not hold (a result of "
+        "PowerSums.fit(), or of method='exact' after release_data())");
   const std::shared_ptr<const TLeastSquaresStatistics> fit = LeastSquaresOf(r);
   if (!fit) throw EOverflow();  // a sum of squares beyond the extended range: no curve to evaluate
   const auto count = static_cast<std::int32_t>(x.Values.size());

@@ -45,8 +45,8 @@ class TPythonFit {
   std::optional<TFitStatistics> StatisticsDigits;
   // The least-squares fit those statistics come from, with its curve in its own basis, for
   // predict(): filled on first use (for "exact" too, whose own statistics are kept apart);
-  // empty where a sum of squares leaves the extended range. Not pickled: made again from
-  // the data.
+  // null where a sum of squares leaves the extended range. Pickled (its curve and residual
+  // scale) only once the data are released; else made again from them.
   std::optional<std::shared_ptr<const TLeastSquaresStatistics>> LeastSquares;
 };
 

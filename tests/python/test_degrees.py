@@ -175,6 +175,21 @@ def test_undefined_figures_are_nan_and_the_table_stops_at_the_distinct_x():
     assert numpy.isfinite(values[0]) and numpy.isnan(lower[0]) and numpy.isnan(upper[0])
 
 
+def test_predict_survives_release_and_pickling_but_needs_the_data():
+    import pickle
+    name, x, y = quillon.data_set(1)
+    fit = quillon.polyfit(x, y, 3, "orthogonal")
+    before = fit.predict([2.5, 7.5], "prediction", level=0.9)
+    fit.release_data()
+    after = pickle.loads(pickle.dumps(fit)).predict([2.5, 7.5], "prediction", level=0.9)
+    for a, b in zip(before, after):
+        assert [bits(v) for v in a] == [bits(v) for v in b]
+    sums = quillon.PowerSums(3).add(x, y).fit()
+    assert numpy.isfinite(sums.confint()).all()
+    with pytest.raises(ValueError, match="predict\\(\\) needs the fitted data"):
+        sums.predict([1.0])
+
+
 def test_to_pandas_holds_the_columns_and_the_choice():
     pandas = pytest.importorskip("pandas")
     name, x, y = quillon.data_set(3)
