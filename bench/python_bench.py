@@ -1,7 +1,7 @@
 """What quillon.polyfit costs over the bare C++ call, and against numpy.polyfit.
 
 In one process: quillon.polyfit timed with timeit, the same unit called from C++ in a loop
-(quillon._quillon._cpp_seconds, which converts nothing and allocates its coefficient array
+(quillon._testing._cpp_seconds, which converts nothing and allocates its coefficient array
 once),
 and numpy.polyfit on the same data in double. Every figure is the best of several repeats
 of the mean over many calls, in microseconds per call. The overhead is the difference of
@@ -27,7 +27,7 @@ import timeit
 import numpy
 
 import quillon
-from quillon import _quillon
+from quillon import _testing
 
 METHODS = ("normal-equations", "power-sums")
 
@@ -37,7 +37,7 @@ def best_per_call(function, number, repeat):
 
 
 def best_cpp(x, y, terms, method, number, repeat):
-    return min(_quillon._cpp_seconds(x, y, terms, method, number) for _ in range(repeat))
+    return min(_testing._cpp_seconds(x, y, terms, method, number) for _ in range(repeat))
 
 
 def microseconds(seconds):
@@ -125,7 +125,7 @@ def interrupt_latency(terms, repeat):
             return
         except KeyboardInterrupt:
             latencies.append(time.perf_counter() - sent[0])
-        while _quillon._abandoned_workers():
+        while _testing._abandoned_workers():
             time.sleep(0.05)
     print(f"\nCtrl+C during an exact fit of {terms} terms: KeyboardInterrupt "
           f"{min(latencies) * 1e3:.1f} to {max(latencies) * 1e3:.1f} ms after the signal "

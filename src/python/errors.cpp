@@ -4,7 +4,6 @@
 
 #include <quillon/Support.h>
 
-#include <new>
 #include <string>
 
 namespace quillon::python {
@@ -26,20 +25,6 @@ struct TErrorTypes {
   PyObject* AccuracyWarning = nullptr;
 };
 TErrorTypes gErrors;
-
-// Raises a C++ error kind by its name, through the translation every fit's errors take.
-void RaiseErrorPy(const std::string& Kind, const std::string& Message) {
-  if (Kind == "EQuillonError") throw EQuillonError(Message);
-  if (Kind == "EMathError") throw EMathError(Message);
-  if (Kind == "EZeroDivide") throw EZeroDivide();
-  if (Kind == "EInvalidOp") throw EInvalidOp();
-  if (Kind == "EOverflow") throw EOverflow();
-  if (Kind == "ERangeError") throw ERangeError();
-  if (Kind == "EIntOverflow") throw EIntOverflow();
-  if (Kind == "EOutOfMemory") throw EOutOfMemory();
-  if (Kind == "std::bad_alloc") throw std::bad_alloc();
-  throw py::value_error("no such error kind: " + Kind);
-}
 
 PyObject* AddError(py::module_& Module, const char* Name, const char* Doc, PyObject* Bases) {
   const std::string qualified = std::string("quillon.") + Name;
@@ -122,12 +107,6 @@ void WarnAccuracy(const std::string& Message) {
     throw py::error_already_set();  // the warning was made an error
 }
 
-void InitErrors(py::module_& Module) {
-  AddErrors(Module);
-  Module.def("_raise_error", &RaiseErrorPy, py::arg("kind"), py::arg("message") = "",
-             "_raise_error(kind, message='')\n--\n\nFor tests: raises the C++ error kind of that "
-             "name ('EMathError', 'EZeroDivide', ..., 'std::bad_alloc'; message for EQuillonError "
-             "and EMathError) through the translation every fit's errors take.");
-}
+void InitErrors(py::module_& Module) { AddErrors(Module); }
 
 }  // namespace quillon::python

@@ -8,8 +8,7 @@
 
 namespace quillon::python {
 
-// Adds the exception types to the module and registers the translation; binds
-// _raise_error, which raises a C++ kind by name for the tests.
+// Adds the exception types to the module and registers the translation.
 void InitErrors(pybind11::module_& Module);
 
 // Issues quillon.AccuracyWarning with Message; where the warnings filter makes it an

@@ -9,8 +9,11 @@
 // exceptions of a hierarchy rooted at quillon.Error, with the units' messages.
 //
 // One file a job: convert (Python and numpy to the units and back), polyfit (the call),
-// results (FitResult), run (interruptible running), errors (the exception types), fit (the
-// fits apart from Python), and the bindings here.
+// figures (a result's figures computed on first use), state (a result as plain values and
+// its pickled state), results (FitResult's binding), run (interruptible running), errors
+// (the exception types), fit (the fits apart from Python), power_sums (PowerSums and
+// polyfit_files), testing (the hooks of the tests, in the submodule _testing), and the
+// bindings here.
 #include "convert.h"
 #include "errors.h"
 #include "results.h"
@@ -47,4 +50,5 @@ PYBIND11_MODULE(_quillon, m) {
   InitResults(m);
   InitPolyFit(m);
   InitPowerSums(m);
+  InitTesting(m);
 }

@@ -1,7 +1,8 @@
 // polyfit(): its arguments as numpy spells them, the inputs converted and checked, each fit
-// run interruptibly, and the FitResult made. Also data_set() and the benchmark's hook.
+// run interruptibly, and the FitResult made. Also data_set().
 #include "convert.h"
 #include "errors.h"
+#include "figures.h"
 #include "numpy_api.h"
 #include "results.h"
 #include "run.h"
@@ -340,20 +341,6 @@ py::tuple DataSetPy(py::handle Number) {
   return py::make_tuple(set.DataSetName, VectorOf(x), VectorOf(y));
 }
 
-double UnitSecondsPy(py::handle X, py::handle Y, py::handle Terms, py::handle Method,
-                     py::handle Repeats) {
-  const TMethod method = MethodOf(Method);
-  const std::int32_t terms = CountOf(Terms, "terms");
-  const std::int32_t repeats = CountOf(Repeats, "repeats");
-  const py::object x = ExtendedVector(X, TName{"x"});
-  const py::object y = ExtendedVector(Y, TName{"y"});
-  const auto xs = ValuesOf(x);
-  const auto ys = ValuesOf(y);
-  CheckSameLength(xs.size(), ys.size());
-  py::gil_scoped_release release;
-  return UnitSeconds(method, xs, ys, static_cast<std::int32_t>(xs.size()), terms, repeats);
-}
-
 constexpr const char* kPolyFitDoc =
     R"(polyfit(x, y, terms=None, method='normal-equations', *, deg=None, w=None)
 --
@@ -416,12 +403,6 @@ void InitPolyFit(py::module_& Module) {
   Module.def("data_set", &DataSetPy, py::arg("number"),
              "data_set(number)\n--\n\nReturns (name, x, y): the built-in data set of number 1 to "
              "10 of the test bench, its name and its points as numpy.longdouble arrays.");
-
-  Module.def("_cpp_seconds", &UnitSecondsPy, py::arg("x"), py::arg("y"), py::arg("terms"),
-             py::arg("method") = "normal-equations", py::arg("repeats") = 1,
-             "_cpp_seconds(x, y, terms, method='normal-equations', repeats=1)\n--\n\nFor "
-             "benchmarks: seconds per call of the bare C++ unit on x and y (converted as "
-             "polyfit converts them), averaged over `repeats` calls, the GIL released.");
 }
 
 }  // namespace quillon::python

@@ -1,5 +1,6 @@
-// FitResult: what a fit returns to Python, its figures computed on first use, its pickled
-// state and its plain-Python form (to_dict).
+// FitResult: what a fit returns to Python. The type is here, with the entry points of the
+// module's files: figures.h computes its figures on first use, state.h gives them in
+// Python's forms and pickles them, results.cpp binds the class.
 #pragma once
 
 #include "fit.h"
@@ -45,14 +46,10 @@ class TPythonFit {
   std::optional<TFitStatistics> StatisticsDigits;
 };
 
-// The trust figures of a normal-equation fit (the orthogonal fit's estimate too); the fit's
-// own expected digits are kept in Result.
-TTrust TrustOf(TPythonFit& Result);
-
-// Binds FitResult and the hooks of the tests around it.
+// Binds FitResult (results.cpp).
 void InitResults(py::module_& Module);
 
-// Binds polyfit, data_set and the benchmark's bare unit timing (polyfit.cpp).
+// Binds polyfit and data_set (polyfit.cpp).
 void InitPolyFit(py::module_& Module);
 
 // The result of an exact fit, its coefficients and statistics the nearest extended reals
@@ -62,5 +59,9 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
 
 // Binds PowerSums (power_sums.cpp).
 void InitPowerSums(py::module_& Module);
+
+// Adds the submodule _testing, the hooks of the tests and the benchmark (testing.cpp), which
+// the package's quillon/_testing.py re-exports.
+void InitTesting(py::module_& Module);
 
 }  // namespace quillon::python

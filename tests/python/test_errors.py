@@ -6,6 +6,7 @@ import numpy
 import pytest
 
 import quillon
+from quillon import _testing
 from conftest import LONGDOUBLE, longdoubles
 
 HUGE = LONGDOUBLE("1e3000")  # its square is beyond the extended range
@@ -178,7 +179,7 @@ KINDS = [
 @pytest.mark.parametrize("cpp, text, kind, message", KINDS, ids=[k[0] for k in KINDS])
 def test_every_cpp_kind_becomes_its_python_kind(cpp, text, kind, message):
     with pytest.raises(quillon.Error) as raised:
-        quillon._quillon._raise_error(cpp, text)
+        _testing._raise_error(cpp, text)
     assert type(raised.value) is kind
     assert str(raised.value) == message
 

@@ -9,7 +9,7 @@ import numpy
 import pytest
 
 import quillon
-from quillon import _quillon
+from quillon import _testing
 
 # 40 terms through 40 points of 64-bit data: seconds of exact arithmetic on any machine, far
 # beyond the tenth of a second after which the signal comes.
@@ -26,17 +26,17 @@ def interrupt_after(seconds):
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
                     reason="signals reach the main thread only")
 def test_ctrl_c_interrupts_a_long_fit_while_it_runs():
-    before = _quillon._abandoned_workers()
+    before = _testing._abandoned_workers()
     interrupt_after(0.1)
     with pytest.raises(KeyboardInterrupt):
         quillon.polyfit(X, Y, 40, "exact")
     # The call returned while the fit was still running: its worker is abandoned, not done.
-    assert _quillon._abandoned_workers() == before + 1
+    assert _testing._abandoned_workers() == before + 1
     fit = quillon.polyfit(X, Y, 3, "exact")
     assert fit.terms == 3 and all(numpy.isfinite(fit.coef))
     # The worker runs to its end on its own, then lets its data go. Polled without a bound
     # on the time it takes: the test's own timeout is the bound.
-    while _quillon._abandoned_workers() > before:
+    while _testing._abandoned_workers() > before:
         time.sleep(0.1)
 
 
