@@ -50,14 +50,14 @@ def compare(label, x, y, terms, number, repeat, methods):
           f"{'from list':>12}{'statistics':>12}")
     xd, yd = x.astype(numpy.float64), y.astype(numpy.float64)
     for method in methods:
-        fit = quillon.polyfit(x, y, terms, method)
+        fit = quillon.polyfit(x, y, terms=terms, method=method)
         assert fit.x.base is x and fit.y.base is y, "a contiguous longdouble input was copied"
-        ours = best_per_call(lambda: quillon.polyfit(x, y, terms, method), number, repeat)
+        ours = best_per_call(lambda: quillon.polyfit(x, y, terms=terms, method=method), number, repeat)
         bare = best_cpp(x, y, terms, method, number, repeat)
         listed = "" if len(x) > 1000 else microseconds(best_per_call(
-            lambda: quillon.polyfit(list(x), list(y), terms, method), number, repeat))
+            lambda: quillon.polyfit(list(x), list(y), terms=terms, method=method), number, repeat))
         extras = best_per_call(
-            lambda: quillon.polyfit(x, y, terms, method).statistics, max(1, number // 10), repeat)
+            lambda: quillon.polyfit(x, y, terms=terms, method=method).statistics, max(1, number // 10), repeat)
         print(f"{method:<18}{microseconds(ours)}{microseconds(bare)}"
               f"{microseconds(ours - bare)}{listed:>12}{microseconds(extras)}")
     theirs = best_per_call(lambda: numpy.polyfit(xd, yd, terms - 1), number, repeat)
@@ -71,7 +71,7 @@ def threads(x, y, terms):
     threads, which take less wall time only where two cores are free."""
     def fits(count):
         for _ in range(count):
-            quillon.polyfit(x, y, terms, "power-sums")
+            quillon.polyfit(x, y, terms=terms, method="power-sums")
 
     worker = threading.Thread(target=fits, args=(5,))
     start = time.perf_counter()
@@ -120,7 +120,7 @@ def interrupt_latency(terms, repeat):
 
         threading.Timer(0.2, interrupt).start()
         try:
-            quillon.polyfit(x, y, terms, "exact")
+            quillon.polyfit(x, y, terms=terms, method="exact")
             print("the fit ended before the signal; no latency measured")
             return
         except KeyboardInterrupt:

@@ -42,7 +42,7 @@ echo "== the Python package: pip install into a virtual environment, the suite a
 # build folder _skbuild/ is kept, so a second run only relinks what changed.
 root=$PWD
 venv=$root/build/venv
-version=$(sed -n 's/^project(Quillon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^version = "\([0-9.]*\)"$/\1/p' pyproject.toml)  # the package's own
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/pip" install --quiet --no-build-isolation --no-index .
 installed=$("$venv/bin/pip" show quillon | sed -n 's/^Version: //p')

@@ -1,6 +1,7 @@
 #define QUILLON_NUMPY_IMPORT
 #include "convert.h"
 
+#include "errors.h"
 #include "numpy_api.h"
 
 #include <quillon/Checked.h>
@@ -197,22 +198,25 @@ std::int32_t CountOf(py::handle Value, const char* Name) {
   if (overflow < 0 || (overflow == 0 && count < 1))
     throw py::value_error(std::string(Name) + " must be positive, not " +
                           py::str(owned).cast<std::string>());
-  if (overflow > 0 || count > kMaxCount) throw EIntOverflow();  // beyond a 32-bit count
+  if (overflow > 0 || count > kMaxCount)  // beyond a 32-bit count
+    RaiseIntOverflow(std::string(Name) + " must be at most " + std::to_string(kMaxCount) +
+                     ", not " + py::str(owned).cast<std::string>());
   return static_cast<std::int32_t>(count);
 }
 
-// More points than a 32-bit NumPoints holds raise EIntOverflow, before any conversion.
-void CheckCount(Py_ssize_t Count) {
-  if (Count > kMaxCount) throw EIntOverflow();
+void CheckCount(Py_ssize_t Count, const TName& Name) {
+  if (Count > kMaxCount)
+    RaiseIntOverflow(std::string(Name.Array) + " has " + std::to_string(Count) +
+                     " values; at most " + std::to_string(kMaxCount) + " are taken");
 }
 
 py::object ExtendedVector(py::handle Input, const TName& Name) {
   if (IsExtendedVector(Input.ptr())) {
-    CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(Input.ptr()), 0));
+    CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(Input.ptr()), 0), Name);
     return py::reinterpret_borrow<py::object>(Input);
   }
   if (const Py_ssize_t length = PyObject_Length(Input.ptr()); length >= 0)
-    CheckCount(length);
+    CheckCount(length, Name);
   else
     PyErr_Clear();  // no length: numpy says what it makes of it
   py::dict options;
@@ -234,7 +238,7 @@ py::object ExtendedVector(py::handle Input, const TName& Name) {
   }
   if (!IsExtendedVector(array.ptr()))  // a contiguous array of another alignment
     array = Borrowed(gNumpy.Array)(array, **options);
-  CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(array.ptr()), 0));
+  CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(array.ptr()), 0), Name);
   return array;
 }
 
@@ -284,7 +288,7 @@ bool HoldsText(py::handle Input) {
 std::vector<std::string> TextsOf(py::handle Input, const TName& Name) {
   std::vector<std::string> texts;
   if (const auto items = ItemsOf(Input)) {
-    CheckCount(static_cast<Py_ssize_t>(items->size()));
+    CheckCount(static_cast<Py_ssize_t>(items->size()), Name);
     texts.reserve(items->size());
     std::size_t i = 0;
     for (const py::handle item : *items) texts.push_back(TextOf(item, Name, i++));

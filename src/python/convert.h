@@ -57,11 +57,18 @@ std::span<const Extended> ValuesOf(py::handle Array);
 TMethod MethodOf(py::handle Method);
 
 // A positive count of at most 2^31 - 1 from anything Python takes as an integer; TypeError,
-// ValueError, or EIntOverflow beyond 32 bits.
+// ValueError, or quillon.IntOverflowError beyond 32 bits ("Integer overflow: terms must be
+// at most 2147483647, not 2147483648").
 std::int32_t CountOf(py::handle Value, const char* Name);
 
-// More points than a 32-bit NumPoints holds raise EIntOverflow, before any conversion.
-void CheckCount(Py_ssize_t Count);
+// The number of terms of a call that takes numpy's deg or quillon's terms, one of them:
+// TypeError for both or neither, and CountOf's errors ("deg must be non-negative, not -1").
+// Function names the call in the messages ("polyfit").
+std::int32_t TermsOfCall(const char* Function, py::handle Deg, py::handle Terms);
+
+// More values than a 32-bit NumPoints holds raise quillon.IntOverflowError naming the
+// input, before any conversion.
+void CheckCount(Py_ssize_t Count, const TName& Name);
 
 // The input as an extended vector: the caller's own array when the units can read it
 // there (one-dimensional, C-contiguous, aligned, native numpy.longdouble), otherwise

@@ -11,9 +11,9 @@
 // One file a job: convert (Python and numpy to the units and back), polyfit (the call),
 // figures (a result's figures computed on first use), state (a result as plain values and
 // its pickled state), results (FitResult's binding), run (interruptible running), errors
-// (the exception types), fit (the fits apart from Python), power_sums (PowerSums and
-// polyfit_files), testing (the hooks of the tests, in the submodule _testing), and the
-// bindings here.
+// (the exception types), fit (the fits apart from Python), power_sums (PowerSums and the
+// sums of files), files (polyfit_files and the reader's options), testing (the hooks of
+// the tests, in the submodule _testing), and the bindings here.
 #include "convert.h"
 #include "errors.h"
 #include "results.h"
@@ -50,5 +50,6 @@ PYBIND11_MODULE(_quillon, m) {
   InitResults(m);
   InitPolyFit(m);
   InitPowerSums(m);
+  InitFiles(m);
   InitTesting(m);
 }

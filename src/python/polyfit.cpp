@@ -28,21 +28,22 @@ namespace {
 // ---- The arguments.
 
 struct TCall {
-  py::handle X, Y, Terms, Method, Deg, W;  // null where not given; None counts as not given
+  py::handle X, Y, Deg, Terms, Method, W;  // null where not given; None counts as not given
 };
 
-// polyfit(x, y, terms=None, method='normal-equations', *, deg=None, w=None), with
-// Python's own one-line messages for a call that does not fit it.
+// polyfit(x, y, deg=None, *, terms=None, method='normal-equations', w=None), numpy's order,
+// with Python's own one-line messages for a call that does not fit it.
 TCall ParseCall(const py::args& Args, const py::kwargs& Kwargs) {
   TCall call;
-  py::handle* positional[] = {&call.X, &call.Y, &call.Terms, &call.Method};
+  py::handle* positional[] = {&call.X, &call.Y, &call.Deg};
   if (Args.size() > std::size(positional))
-    throw py::type_error("polyfit() takes from 2 to 4 positional arguments but " +
-                         std::to_string(Args.size()) + " were given");
+    throw py::type_error("polyfit() takes from 2 to 3 positional arguments but " +
+                         std::to_string(Args.size()) +
+                         " were given (terms, method and w are keyword arguments)");
   for (std::size_t i = 0; i < Args.size(); ++i) *positional[i] = Args[i];
   const std::pair<const char*, py::handle*> keywords[] = {
-      {"x", &call.X},           {"y", &call.Y},     {"terms", &call.Terms},
-      {"method", &call.Method}, {"deg", &call.Deg}, {"w", &call.W}};
+      {"x", &call.X},         {"y", &call.Y},           {"deg", &call.Deg},
+      {"terms", &call.Terms}, {"method", &call.Method}, {"w", &call.W}};
   for (const auto& [key, value] : Kwargs) {
     const std::string name = py::str(key);
     py::handle* slot = nullptr;
@@ -56,29 +57,37 @@ TCall ParseCall(const py::args& Args, const py::kwargs& Kwargs) {
   for (const auto& [keyword, target] : {keywords[0], keywords[1]})
     if (!*target)
       throw py::type_error(std::string("polyfit() missing required argument '") + keyword + "'");
-  for (py::handle* optional : {&call.Terms, &call.Method, &call.Deg, &call.W})
+  for (py::handle* optional : {&call.Deg, &call.Terms, &call.Method, &call.W})
     if (*optional && optional->is_none()) *optional = py::handle();
   return call;
 }
 
-// terms, or deg + 1 as numpy counts a degree.
-std::int32_t TermsOf(const TCall& Call) {
-  if (Call.Terms && Call.Deg) throw py::type_error("polyfit() takes terms or deg, not both");
-  if (Call.Terms) return CountOf(Call.Terms, "terms");
-  if (!Call.Deg) throw py::type_error("polyfit() missing required argument 'terms' (or 'deg')");
-  PyObject* index = PyNumber_Index(Call.Deg.ptr());
+}  // namespace
+
+std::int32_t TermsOfCall(const char* Function, py::handle Deg, py::handle Terms) {
+  if (Deg && Deg.is_none()) Deg = py::handle();
+  if (Terms && Terms.is_none()) Terms = py::handle();
+  const std::string function = Function;
+  if (Terms && Deg) throw py::type_error(function + "() takes deg or terms, not both");
+  if (Terms) return CountOf(Terms, "terms");
+  if (!Deg) throw py::type_error(function + "() missing required argument 'deg' (or terms=)");
+  PyObject* index = PyNumber_Index(Deg.ptr());
   if (index == nullptr) {
     PyErr_Clear();
-    throw py::type_error("deg must be an integer, not " + TypeName(Call.Deg));
+    throw py::type_error("deg must be an integer, not " + TypeName(Deg));
   }
   const py::object owned = Steal(index);
   int overflow = 0;
   const long long degree = PyLong_AsLongLongAndOverflow(index, &overflow);
+  const std::string text = py::str(owned);
   if (overflow < 0 || (overflow == 0 && degree < 0))
-    throw py::value_error("deg must be non-negative, not " + py::str(owned).cast<std::string>());
-  if (overflow > 0 || degree >= kMaxCount) throw EIntOverflow();  // beyond a 32-bit count
+    throw py::value_error("deg must be non-negative, not " + text);
+  if (overflow > 0 || degree >= kMaxCount)  // beyond a 32-bit count of terms
+    RaiseIntOverflow("deg must be at most " + std::to_string(kMaxCount - 1) + ", not " + text);
   return static_cast<std::int32_t>(degree + 1);
 }
+
+namespace {
 
 std::string MethodText(TMethod Method) { return "method='" + std::string(NameOf(Method)) + "'"; }
 
@@ -306,7 +315,7 @@ py::object FitOne(TMethod Method, py::handle X, py::handle Y, py::handle W, std:
 py::object PolyFitPy(const py::args& Args, const py::kwargs& Kwargs) {
   const TCall call = ParseCall(Args, Kwargs);
   const TMethod method = call.Method ? MethodOf(call.Method) : TMethod::NormalEquations;
-  const std::int32_t terms = TermsOf(call);
+  const std::int32_t terms = TermsOfCall("polyfit", call.Deg, call.Terms);
   if (method == TMethod::Exact && terms > kExactMaxTerms)
     throw py::value_error("terms must be at most " + std::to_string(kExactMaxTerms) + " for " +
                           MethodText(method) + ", not " + std::to_string(terms) +
@@ -342,7 +351,7 @@ py::tuple DataSetPy(py::handle Number) {
 }
 
 constexpr const char* kPolyFitDoc =
-    R"(polyfit(x, y, terms=None, method='normal-equations', *, deg=None, w=None)
+    R"(polyfit(x, y, deg=None, *, terms=None, method='normal-equations', w=None)
 --
 
 Returns a FitResult: the least-squares polynomial with `terms` coefficients through the

@@ -156,30 +156,23 @@ py::object Fit(const TPowerSums& Self) {
   return py::cast(std::move(result));
 }
 
+}  // namespace
+
 // The exact fit of the rows of data files in order, each file read, summed and let go
-// before the next: memory holds one file at a time and the sums.
-py::object PolyFitFilesPy(const py::iterable& Paths, py::handle Terms, py::handle Columns,
-                          bool DropMissing, py::handle Threads) {
-  const std::int32_t terms = TermsArgument(Terms);
+// before the next: memory holds one file at a time and the sums. Its arguments are
+// polyfit_files' (files.cpp).
+py::object FitFiles(const std::vector<std::pair<std::string, TReadOptions>>& Files,
+                    std::int32_t Terms, py::handle Threads, std::vector<TDataFault>& Notes) {
+  const std::int32_t terms = TermsArgument(py::int_(Terms));
   const std::int32_t threads = ThreadsArgument(Threads);
-  TReadOptions read;
-  read.DropMissing = DropMissing;
-  if (!Columns.is_none()) {
-    const auto pair = Columns.cast<std::vector<py::object>>();
-    if (pair.size() != 2)
-      throw py::value_error("columns must be two columns, (x, y), by name or number");
-    read.Columns = TColumnChoice{py::str(pair[0]), py::str(pair[1])};
-  }
-  const py::module_ os = py::module_::import("os");
-  std::vector<std::string> paths;
-  for (const py::handle path : Paths) paths.push_back(py::str(os.attr("fspath")(path)));
-  if (paths.empty()) throw py::value_error("polyfit_files needs at least one file");
+  auto notes = std::make_shared<std::vector<TDataFault>>();
   auto total = std::make_shared<TExactSums>(terms);
-  for (const std::string& path : paths) {
+  for (const auto& [path, read] : Files) {
     TExactSums part = RunInterruptible<TExactSums>(
         // Reading and summing a file of unknown size: always worth a worker.
-        2 * kInlineCost, {}, [path, read, terms, threads](const TCancel& Cancel) {
+        2 * kInlineCost, {}, [path, read, terms, threads, notes](const TCancel& Cancel) {
           const TUserData data = ReadDataFile(path, read);
+          notes->insert(notes->end(), data.Notes.begin(), data.Notes.end());
           const std::vector<std::string_view> x = data.XText.Views(), y = data.YText.Views();
           TExactSums sums(terms);
           sums.Add(x, y, TExactPass{threads, &Cancel});
@@ -187,8 +180,11 @@ py::object PolyFitFilesPy(const py::iterable& Paths, py::handle Terms, py::handl
         });
     total->Merge(part);
   }
+  Notes = std::move(*notes);
   return Fit(TPowerSums{total});
 }
+
+namespace {
 
 constexpr const char* kPowerSumsDoc = R"(PowerSums(terms)
 
@@ -284,18 +280,6 @@ raise quillon.MathError.)")
                           throw py::value_error("not the state of a PowerSums");
                         return FromBytes(state[0].cast<py::bytes>());
                       }));
-  Module.def(
-      "polyfit_files", &PolyFitFilesPy, py::arg("paths"), py::arg("terms"), py::kw_only(),
-      py::arg("columns") = py::none(), py::arg("drop_missing") = false,
-      py::arg("threads") = py::none(),
-      R"(polyfit_files(paths, terms, *, columns=None, drop_missing=False, threads=None) -> FitResult
-
-The exact fit (method="exact") of the rows of the data files in paths, in order, as
-quillon-report reads a data file (columns=(x, y) by header name or number, drop_missing to
-leave out rows with a missing value). Each file's decimals are taken exactly as written,
-summed and let go before the next file is read, so memory holds one file and the sums. The
-result is bit for bit that of polyfit over the files' rows together, and keeps no data
-(see PowerSums.fit). A file that cannot be read raises quillon.Error naming it.)");
 }
 
 }  // namespace quillon::python

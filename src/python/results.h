@@ -5,12 +5,15 @@
 
 #include "fit.h"
 
+#include "engine/data_file.h"
+
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::python {
@@ -59,6 +62,16 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
 
 // Binds PowerSums (power_sums.cpp).
 void InitPowerSums(py::module_& Module);
+
+// The exact fit of the rows of the files, in order, each at its path read with its options:
+// each file read, summed and let go before the next (power_sums.cpp). Threads as
+// PowerSums.add takes it. The notes of the files (a row-name column that holds numbers) are
+// left in Notes.
+py::object FitFiles(const std::vector<std::pair<std::string, TReadOptions>>& Files,
+                    std::int32_t Terms, py::handle Threads, std::vector<TDataFault>& Notes);
+
+// Binds polyfit_files, its arguments as pandas' read_csv names them (files.cpp).
+void InitFiles(py::module_& Module);
 
 // Adds the submodule _testing, the hooks of the tests and the benchmark (testing.cpp), which
 // the package's quillon/_testing.py re-exports.

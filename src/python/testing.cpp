@@ -5,6 +5,8 @@
 #include "results.h"
 #include "run.h"
 
+#include "engine/data_file.h"
+
 #include <quillon/Support.h>
 
 #include <new>
@@ -17,6 +19,7 @@ namespace {
 void RaiseErrorPy(const std::string& Kind, const std::string& Message) {
   if (Kind == "EQuillonError") throw EQuillonError(Message);
   if (Kind == "EMathError") throw EMathError(Message);
+  if (Kind == "EDataError") throw EDataError(Message);
   if (Kind == "EZeroDivide") throw EZeroDivide();
   if (Kind == "EInvalidOp") throw EInvalidOp();
   if (Kind == "EOverflow") throw EOverflow();
@@ -49,8 +52,8 @@ void InitTesting(py::module_& Module) {
       "_testing", "Hooks of quillon's tests and benchmark; no part of the package's interface.");
   hooks.def("_raise_error", &RaiseErrorPy, py::arg("kind"), py::arg("message") = "",
             "_raise_error(kind, message='')\n--\n\nRaises the C++ error kind of that name "
-            "('EMathError', 'EZeroDivide', ..., 'std::bad_alloc'; message for EQuillonError "
-            "and EMathError) through the translation every fit's errors take.");
+            "('EMathError', 'EZeroDivide', ..., 'std::bad_alloc'; message for EQuillonError, "
+            "EMathError and EDataError) through the translation every fit's errors take.");
   hooks.def("_cpp_seconds", &UnitSecondsPy, py::arg("x"), py::arg("y"), py::arg("terms"),
             py::arg("method") = "normal-equations", py::arg("repeats") = 1,
             "_cpp_seconds(x, y, terms, method='normal-equations', repeats=1)\n--\n\nSeconds "

@@ -29,10 +29,10 @@ def test_ctrl_c_interrupts_a_long_fit_while_it_runs():
     before = _testing._abandoned_workers()
     interrupt_after(0.1)
     with pytest.raises(KeyboardInterrupt):
-        quillon.polyfit(X, Y, 40, "exact")
+        quillon.polyfit(X, Y, terms=40, method="exact")
     # The call returned while the fit was still running: its worker is abandoned, not done.
     assert _testing._abandoned_workers() == before + 1
-    fit = quillon.polyfit(X, Y, 3, "exact")
+    fit = quillon.polyfit(X, Y, terms=3, method="exact")
     assert fit.terms == 3 and all(numpy.isfinite(fit.coef))
     # The worker runs to its end on its own, then lets its data go. Polled without a bound
     # on the time it takes: the test's own timeout is the bound.
@@ -47,7 +47,7 @@ def test_a_signal_that_raises_nothing_lets_the_fit_finish():
     try:
         timer = threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGUSR1))
         timer.start()
-        fit = quillon.polyfit(X[:30], Y[:30], 24, "exact")
+        fit = quillon.polyfit(X[:30], Y[:30], terms=24, method="exact")
         timer.join()
     finally:
         signal.signal(signal.SIGUSR1, previous)

@@ -61,7 +61,7 @@ def test_the_fit_is_the_reports_to_the_last_bit(report_exe, number, test, terms)
     if run.returncode != 0:
         assert run.returncode == 1 and run.stdout == "", run.stderr
         with pytest.raises(quillon.Error) as raised:
-            quillon.polyfit(x, y, terms, method)
+            quillon.polyfit(x, y, terms=terms, method=method)
         assert box_message(str(raised.value)) + "\n" == run.stderr
         return
 
@@ -72,10 +72,10 @@ def test_the_fit_is_the_reports_to_the_last_bit(report_exe, number, test, terms)
         assert all(float(c.text) == 0 for c in report["coefficients"])
         assert float(report["coefficient_of_determination"].text) == 0
         with pytest.raises(quillon.MathError) as raised:
-            quillon.polyfit(x, y, terms, method)
+            quillon.polyfit(x, y, terms=terms, method=method)
         assert str(raised.value) == NO_SPREAD
         return
-    fit = quillon.polyfit(x, y, terms, method)
+    fit = quillon.polyfit(x, y, terms=terms, method=method)
     assert len(fit.coef) == len(report["coefficients"]) == terms
     for k, (ours, theirs) in enumerate(zip(fit.coef, report["coefficients"])):
         expect_same(ours, theirs, f"coefficient {k}")

@@ -15,13 +15,13 @@ _, X1, Y1 = quillon.data_set(1)
 
 # One result of each kind: each method, converted inputs, decimal texts, weights.
 KINDS = {
-    "normal-equations": lambda: quillon.polyfit(X1.copy(), Y1.copy(), 3),
-    "power-sums of lists": lambda: quillon.polyfit(list(X1), list(Y1), 3, "power-sums"),
+    "normal-equations": lambda: quillon.polyfit(X1.copy(), Y1.copy(), terms=3),
+    "power-sums of lists": lambda: quillon.polyfit(list(X1), list(Y1), terms=3, method="power-sums"),
     "exact of texts": lambda: quillon.polyfit(["0.1", "0.2", "0.3", "0.5"],
-                                              ["1", "2", "3.5", "4"], 2, "exact"),
-    "exact weighted": lambda: quillon.polyfit(X1.copy(), Y1.copy(), 3, "exact",
+                                              ["1", "2", "3.5", "4"], terms=2, method="exact"),
+    "exact weighted": lambda: quillon.polyfit(X1.copy(), Y1.copy(), terms=3, method="exact",
                                               w=numpy.arange(1.0, 10.0)),
-    "no residual degrees of freedom": lambda: quillon.polyfit([1, 2, 3], [1, 4, 8], 3, "exact"),
+    "no residual degrees of freedom": lambda: quillon.polyfit([1, 2, 3], [1, 4, 8], terms=3, method="exact"),
 }
 
 
@@ -59,7 +59,7 @@ def test_every_array_a_result_hands_out_is_read_only(kind):
 
 def test_the_callers_array_stays_writable_and_its_changes_show_in_later_figures():
     x, y = X1.copy(), Y1.copy()
-    fit = quillon.polyfit(x, y, 3)
+    fit = quillon.polyfit(x, y, terms=3)
     before = fit.coef.copy()
     y[0] += 1
     assert fit.y[0] == y[0]  # a view of the caller's array, as documented
@@ -81,7 +81,7 @@ def test_a_result_pickles_with_every_bit(kind, protocol):
 
 def fit_data_set(number):
     _, x, y = quillon.data_set(number)
-    return quillon.polyfit(x, y, 2, "power-sums")
+    return quillon.polyfit(x, y, terms=2, method="power-sums")
 
 
 def test_results_cross_multiprocessing():
@@ -100,7 +100,7 @@ def test_to_dict_is_json_under_the_reports_keys_with_its_texts(report_exe, test,
                           "--terms", "5"], capture_output=True, text=True, check=True)
     report = json.loads(run.stdout, parse_float=str)  # the report's own texts
     _, x, y = quillon.data_set(10)
-    d = quillon.polyfit(x, y, 5, method).to_dict()
+    d = quillon.polyfit(x, y, terms=5, method=method).to_dict()
     assert json.loads(json.dumps(d)) == d
     assert list(d) == ["method", "terms", "points", "weighted"] + FIGURE_KEYS + ["texts"]
     assert (d["method"], d["terms"], d["points"], d["weighted"]) == (method, 5, 82, False)
@@ -118,10 +118,10 @@ def test_to_dict_is_json_under_the_reports_keys_with_its_texts(report_exe, test,
 
 
 def test_the_repr_says_what_was_fitted():
-    assert repr(quillon.polyfit([0, 1, 2], [1, 3, 5], 2, "power-sums")) == (
+    assert repr(quillon.polyfit([0, 1, 2], [1, 3, 5], terms=2, method="power-sums")) == (
         "FitResult(method='power-sums', terms=2, points=3, "
         "coef=array([1., 2.], dtype=float128))")
-    weighted = quillon.polyfit([0, 1, 2], [1, 3, 5], 2, "exact", w=[1, 1, 2])
+    weighted = quillon.polyfit([0, 1, 2], [1, 3, 5], terms=2, method="exact", w=[1, 1, 2])
     assert repr(weighted).startswith("FitResult(method='exact', terms=2, points=3, weighted=True, ")
 
 

@@ -17,11 +17,11 @@ def fit_and_report() -> str:
         r_squared = statistics["r_squared"]
         degrees: int = statistics["residual_degrees_of_freedom"]
         assert degrees == 6
-    exact = quillon.polyfit(["0.1", "0.2", "0.3"], ["1", "2", "3.5"], 2, "exact", w=[1, 2, 1])
+    exact = quillon.polyfit(["0.1", "0.2", "0.3"], ["1", "2", "3.5"], terms=2, method="exact", w=[1, 2, 1])
     columns: list[quillon.FitResult] = quillon.polyfit([0.0, 1.0, 2.0],
-                                                       [[1.0, 2.0], [2.0, 3.0], [3.0, 5.0]], 2)
+                                                       [[1.0, 2.0], [2.0, 3.0], [3.0, 5.0]], terms=2)
     try:
-        quillon.polyfit([1], [2], 2)
+        quillon.polyfit([1], [2], terms=2)
     except quillon.MathError as error:
         message: str = str(error)
     weights = exact.w

@@ -12,8 +12,8 @@ __all__ = ["_abandoned_workers", "_cpp_seconds", "_raise_error"]
 
 def _raise_error(kind: str, message: str = "") -> None:
     """Raises the C++ error kind of that name ('EMathError', 'EZeroDivide', ...,
-    'std::bad_alloc'; message for EQuillonError and EMathError) through the translation
-    every fit's errors take."""
+    'std::bad_alloc'; message for EQuillonError, EMathError and EDataError) through the
+    translation every fit's errors take."""
     _hooks._raise_error(kind, message)
 
 
