@@ -41,6 +41,10 @@ py::object VectorOf(std::span<const Extended> Values);
 // Array, made read-only when it is not anyone else's (Owned), else a read-only view of it.
 py::object ReadOnly(py::object Array, bool Owned);
 
+// A read-only view of Array, which its holder hands out: numpy lets nobody make a view of a
+// read-only array writable.
+py::object ReadOnlyView(py::handle Array);
+
 // What an input is called in messages: "x", "y" or "w", and for a column of a
 // two-dimensional y, its index.
 struct TName {
@@ -73,8 +77,11 @@ void CheckCount(Py_ssize_t Count, const TName& Name);
 // The input as an extended vector: the caller's own array when the units can read it
 // there (one-dimensional, C-contiguous, aligned, native numpy.longdouble), otherwise
 // numpy.asarray(Input, dtype=numpy.longdouble, order="C"), whose errors pass unchanged but
-// for a None among the items: ValueError "x[3] is None".
-py::object ExtendedVector(py::handle Input, const TName& Name);
+// for a missing value among the items: ValueError "x[3] is None" ("is NA", "is NaT").
+// With Copy, always a new array of the module's own: the caller's array copied, or
+// converted straight into it. datetime64 and timedelta64 values, which numpy would take as
+// counts of their unit, raise TypeError.
+py::object ExtendedVector(py::handle Input, const TName& Name, bool Copy = false);
 
 // Raises ValueError naming the first NaN or infinity among Values, ExtendedVector's
 // conversion of Input: "x[5] is NaN" ("is inf", "is -inf"; "is None" where Input held a
@@ -84,16 +91,18 @@ void NameNonFinite(py::handle Input, std::span<const Extended> Values, const TNa
 
 void CheckSameLength(std::size_t X, std::size_t Y, const char* Other = "y");
 
-// y as a two-dimensional array when it is one (an array of two dimensions, or a list or
-// tuple whose first item is a list, tuple or array), else std::nullopt.
+// y as a two-dimensional array when it is one (an array of two dimensions, a pandas
+// DataFrame or another array-like whose ndim is 2, or a list or tuple whose first item is a
+// list, tuple or array), else std::nullopt.
 std::optional<py::object> TwoDimensional(py::handle Y);
 
 // Column j of a two-dimensional array, a view.
 py::object ColumnOf(py::handle Array, std::int64_t Column);
 
-// True for an array-like of str or of objects of which one item at least is a str (a list,
-// a tuple, an array, or anything numpy.asarray makes a one-dimensional array of str or
-// objects of, such as a pandas Series): the exact fit then reads every input as texts.
+// True for an array-like of str or of objects of which one item at least is a str, or a
+// Python int beyond 64 bits, which no numpy.longdouble holds (a list, a tuple, an array, or
+// anything numpy.asarray makes a one-dimensional array of str or objects of, such as a
+// pandas Series): the exact fit then reads every input as texts, each int in full.
 bool HoldsText(py::handle Input);
 
 // The decimal texts the exact fit reads: a str as it is, an int in full, any other value

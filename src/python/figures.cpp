@@ -85,7 +85,9 @@ const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result) {
 }
 
 TTrust TrustOf(TPythonFit& r) {
-  const TNormalAnalysis analysis = AnalysisOf(r);  // a copy: the worker may outlive r
+  // Without the normal equations' analysis: the digits and the warning need none, and the
+  // condition number is the result's own (AnalysisOf), computed when first asked for.
+  const TNormalAnalysis analysis;
   const py::object x = ArrayOf(r.X, r.XTexts), y = ArrayOf(r.Y, r.YTexts);
   const auto xs = ValuesOf(x), ys = ValuesOf(y);
   const auto n = static_cast<std::int32_t>(r.NumPoints);

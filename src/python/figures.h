@@ -27,8 +27,9 @@ const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result);
 // fit's own estimate, or the normal-equation fit's measured against the orthogonal fit.
 Extended ExpectedDigits(TPythonFit& Result);
 
-// The trust figures of a normal-equation fit (the orthogonal fit's estimate too); the fit's
-// own expected digits are kept in Result.
+// The trust figures of a normal-equation fit (the orthogonal fit's estimate too), without
+// the condition number (ConditionNumber gives it); the fit's own expected digits are kept
+// in Result.
 TTrust TrustOf(TPythonFit& Result);
 
 // Computes every figure still to be computed, then lets the arrays and texts go.

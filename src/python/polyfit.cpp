@@ -93,8 +93,10 @@ std::string MethodText(TMethod Method) { return "method='" + std::string(NameOf(
 
 // ---- The fits.
 
-// One input of a fit as the units read it: the caller's object, its conversion (the
-// caller's own array where it needed none) and the values.
+// One input of a fit as the units read it: the caller's object, the module's own copy of
+// it (converted on the way where it needs converting) and its values. The fit reads the
+// copy and the result keeps it, so that nothing the caller does to its arrays afterwards
+// changes what the result reports.
 struct TInput {
   py::handle Given;  // null for weights not given
   TName Name;
@@ -103,14 +105,20 @@ struct TInput {
 
   TInput(py::handle Input, const TName& InputName) : Given(Input), Name(InputName) {
     if (!Given) return;
-    Array = ExtendedVector(Given, Name);
+    Array = ExtendedVector(Given, Name, /*Copy=*/true);
     Values = ValuesOf(Array);
   }
-
-  // Where the caller's array was taken as it is, the result must not make it read-only; an
-  // array the module made is its own.
-  bool Owned() const { return Array.ptr() != Given.ptr(); }
 };
+
+// Weights in place as their magnitudes: numpy's rule, the sign of a weight does not matter
+// (each multiplies a residual that is squared). A NaN stays one, and is named.
+void Magnitudes(const py::object& Array) {
+  auto* values =
+      static_cast<Extended*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(Array.ptr())));
+  const auto n = PyArray_DIM(reinterpret_cast<PyArrayObject*>(Array.ptr()), 0);
+  for (npy_intp i = 0; i < n; ++i)
+    if (std::signbit(values[i])) values[i] = -values[i];
+}
 
 // x, y and the weights, converted and of one length.
 struct TInputs {
@@ -119,7 +127,10 @@ struct TInputs {
   TInputs(py::handle XIn, py::handle YIn, py::handle WIn, const TName& YName)
       : X(XIn, TName{"x"}), Y(YIn, YName), W(WIn, TName{"w"}) {
     CheckSameLength(X.Values.size(), Y.Values.size());
-    if (W.Given) CheckSameLength(X.Values.size(), W.Values.size(), "w");
+    if (W.Given) {
+      CheckSameLength(X.Values.size(), W.Values.size(), "w");
+      Magnitudes(W.Array);
+    }
   }
 
   std::int32_t NumPoints() const { return static_cast<std::int32_t>(X.Values.size()); }
@@ -131,14 +142,11 @@ struct TInputs {
       if (input->Given) NameNonFinite(input->Given, input->Values, input->Name);
   }
 
-  // The arrays the result keeps for its lazy figures.
+  // The arrays the result keeps for its lazy figures, read-only.
   void KeepIn(TPythonFit& Result) && {
-    Result.XOwned = X.Owned();
-    Result.YOwned = Y.Owned();
-    Result.WOwned = W.Given && W.Owned();
-    Result.X = std::move(X.Array);
-    Result.Y = std::move(Y.Array);
-    Result.W = std::move(W.Array);
+    Result.X = ReadOnly(std::move(X.Array), true);
+    Result.Y = ReadOnly(std::move(Y.Array), true);
+    if (W.Given) Result.W = ReadOnly(std::move(W.Array), true);
   }
 };
 
@@ -277,7 +285,11 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
     throw;
   }
   TPythonFit result = FromExact(fit, numPoints, NumTerms, static_cast<bool>(W));
-  // The worker has ended and let go of its share: these are the only references.
+  // The worker has ended and let go of its share: these are the only references. The
+  // weights are kept as their magnitudes, as numeric ones are: each text the fit read is a
+  // decimal, so without its sign it is its absolute value.
+  for (std::string& w : inputs->W)
+    if (!w.empty() && w.front() == '-') w.erase(0, 1);
   result.XTexts = std::make_shared<const std::vector<std::string>>(std::move(inputs->X));
   result.YTexts = std::make_shared<const std::vector<std::string>>(std::move(inputs->Y));
   if (W) result.WTexts = std::make_shared<const std::vector<std::string>>(std::move(inputs->W));
@@ -359,9 +371,10 @@ points (x[i], y[i]). Its coef is in numpy.polynomial's order, lowest power first
 (numpy.polyfit's is highest first): evaluate it with fit.polynomial()(x) or
 numpy.polynomial.polynomial.polyval(x, fit.coef), not numpy.polyval.
 
-x, y: array-likes of equal length, converted with numpy.asarray(..., dtype=numpy.longdouble);
-    a one-dimensional, contiguous, aligned numpy.longdouble array is read where it lies,
-    without a copy (numpy parses str items to the nearest longdouble). A NaN, an infinity
+x, y: array-likes of equal length, each copied into an array of the result's own with
+    numpy.array(..., dtype=numpy.longdouble) (numpy parses str items to the nearest
+    longdouble), so that nothing the caller does to them afterwards changes the result. A
+    NaN, an infinity
     or a None among them raises ValueError naming it ("x[5] is NaN"). For method="exact",
     when x, y or w is an array-like holding a str (a list, a tuple, an array, a pandas
     Series), each str is taken exactly as a decimal ("0.1" is one tenth; an optional sign,

@@ -10,9 +10,9 @@
 namespace quillon::python {
 namespace {
 
-py::object ArrayView(TPythonFit& Result, py::object& Array, const TTexts& Texts, bool Owned) {
+py::object ArrayView(TPythonFit& Result, py::object& Array, const TTexts& Texts) {
   if (Result.Released) RaiseReleased();
-  return ReadOnly(ArrayOf(Array, Texts), Owned);
+  return ReadOnlyView(ArrayOf(Array, Texts));
 }
 
 py::object Repr(const TPythonFit& r) {
@@ -24,9 +24,9 @@ py::object Repr(const TPythonFit& r) {
 constexpr const char* kResultDoc = R"(The result of quillon.polyfit().
 
 The fit runs when polyfit() is called; statistics, condition_number and expected_digits are
-computed on first use from the x and y arrays the result keeps, and then kept. A caller's
-numpy.longdouble array is kept without a copy: change it in between and those figures
-describe the changed data. release_data() computes them at once and lets the arrays go.
+computed on first use from the x and y arrays the result keeps, and then kept. Those arrays
+are the result's own copies: nothing it reports changes when the caller changes its arrays
+afterwards. release_data() computes every figure at once and lets the arrays go.
 
 Every array it hands out is read-only. It pickles (and so crosses multiprocessing) with
 every bit of its figures and the data its lazy figures need; to_dict() gives its figures
@@ -37,7 +37,7 @@ as plain Python values for json.)";
 void InitResults(py::module_& Module) {
   py::class_<TPythonFit>(Module, "FitResult", kResultDoc)
       .def_property_readonly(
-          "coef", [](const TPythonFit& r) { return r.Coef; },
+          "coef", [](const TPythonFit& r) { return ReadOnlyView(r.Coef); },
           "The coefficients, a read-only numpy.longdouble array of `terms` entries, lowest "
           "power first: coef[k] multiplies x**k (numpy.polynomial's order; numpy.polyfit and "
           "numpy.polyval put the highest first).")
@@ -83,19 +83,19 @@ void InitResults(py::module_& Module) {
           "against the orthogonal fit; 19 for 'exact', whose coefficients are the extended "
           "reals nearest to the exact solution.")
       .def_property_readonly(
-          "x", [](TPythonFit& r) { return ArrayView(r, r.X, r.XTexts, r.XOwned); },
+          "x", [](TPythonFit& r) { return ArrayView(r, r.X, r.XTexts); },
           "The x values fitted, a read-only numpy.longdouble array: a view of the caller's "
           "own array where it needed no conversion, else numpy's conversion of it; for "
           "decimal texts, the extended reals nearest to them. ValueError after "
           "release_data().")
       .def_property_readonly(
-          "y", [](TPythonFit& r) { return ArrayView(r, r.Y, r.YTexts, r.YOwned); },
+          "y", [](TPythonFit& r) { return ArrayView(r, r.Y, r.YTexts); },
           "The y values fitted, as x; for a column of a two-dimensional y, that column.")
       .def_property_readonly(
           "w",
           [](TPythonFit& r) -> py::object {
             if (!r.Weighted) return py::none();
-            return ArrayView(r, r.W, r.WTexts, r.WOwned);
+            return ArrayView(r, r.W, r.WTexts);
           },
           "The weights fitted with, as x; None for a fit without weights.")
       .def_property_readonly(

@@ -33,11 +33,10 @@ class TPythonFit {
   py::object Coef;              // the read-only numpy array handed out
   std::vector<Extended> Coefs;  // the same values, which the extras read
   std::optional<Extended> CorrCoef, RSquared;
-  // The extended arrays fitted (W for a weighted fit); for the exact fit of decimal texts,
-  // made from the texts on first use. An array Owned is the module's own copy, read-only;
-  // any other is the caller's, handed out as a read-only view.
+  // The extended arrays fitted (W for a weighted fit, the weights' magnitudes), the module's
+  // own read-only copies, handed out as read-only views; for the exact fit of decimal texts,
+  // made from the texts on first use.
   py::object X, Y, W;
-  bool XOwned = false, YOwned = false, WOwned = false;
   TTexts XTexts, YTexts, WTexts;
   bool Released = false;  // release_data() dropped the arrays and the texts
   // Filled on first use (the exact fit's statistics at once).

@@ -150,7 +150,6 @@ TPythonFit FromState(const py::dict& d) {
   r.X = OwnArray(d["x"]);
   r.Y = OwnArray(d["y"]);
   r.W = OwnArray(d["w"]);
-  r.XOwned = r.YOwned = r.WOwned = true;
   r.XTexts = TextsFrom(d["x_texts"]);
   r.YTexts = TextsFrom(d["y_texts"]);
   r.WTexts = TextsFrom(d["w_texts"]);

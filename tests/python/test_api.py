@@ -113,16 +113,18 @@ def test_polynomial_carries_the_coefficients_in_extended_precision():
     assert abs(numpy.sum(residuals**2) / fit.statistics["residual_sum_of_squares"] - 1) < 1e-15
 
 
-@pytest.mark.parametrize("method", METHODS)
-def test_a_contiguous_longdouble_array_is_not_copied(method):
-    # The result reads the caller's own memory and hands it out through a read-only view,
-    # leaving the caller's array as writable as it was.
-    x = X1.copy()
-    y = Y1.copy()
-    fit = quillon.polyfit(x, y, terms=3, method=method)
-    assert fit.x.base is x and fit.y.base is y
-    assert numpy.shares_memory(fit.x, x) and numpy.shares_memory(fit.y, y)
-    assert x.flags.writeable and y.flags.writeable
+@pytest.mark.parametrize("method", METHODS + ["orthogonal"])
+def test_a_result_owns_its_data_and_leaves_the_callers_arrays_alone(method):
+    # The fit reads copies of its own, which the result keeps and hands out read-only; the
+    # caller's arrays stay as writable as they were, and share no memory with the result.
+    x, y, w = X1.copy(), Y1.copy(), numpy.ones(len(X1), dtype=LONGDOUBLE)
+    fit = quillon.polyfit(x, y, 2, method=method,
+                          w=w if method in ("orthogonal", "exact") else None)
+    for mine, kept in [(x, fit.x), (y, fit.y)] + ([(w, fit.w)] if fit.weighted else []):
+        assert not numpy.shares_memory(mine, kept) and mine.flags.writeable
+        assert [bits(a) for a in mine] == [bits(b) for b in kept]
+        with pytest.raises(ValueError):
+            kept.flags.writeable = True
 
 
 # Inputs holding the values of set 1 that need a conversion; each gives the very same fit.
@@ -147,21 +149,48 @@ def test_other_inputs_are_converted_to_the_same_fit(kind):
     expected = quillon.polyfit(X1, y, terms=3)
     x_in, y_in = convert(X1), convert(y)
     fit = quillon.polyfit(x_in, y_in, terms=3)
-    assert fit.x.base is None and fit.x.dtype == LONGDOUBLE and fit.x.flags.c_contiguous
+    assert fit.x.dtype == LONGDOUBLE and fit.x.flags.c_contiguous
     assert fit.x.flags.aligned
     assert [bits(c) for c in fit.coef] == [bits(c) for c in expected.coef]
 
 
-def test_the_kept_input_is_read_for_the_extras():
-    # No copy is made, so figures first asked for after the data changed describe the
-    # changed data; a converted input is the module's own copy and keeps the old data.
-    x, y = X1.copy(), Y1.copy()
-    kept = quillon.polyfit(x, y, terms=3)
-    copied = quillon.polyfit(list(x), list(y), terms=3)
-    y[0] += 1
-    key = "residual_sum_of_squares"
-    assert kept.statistics[key] != copied.statistics[key]
-    assert same_bits(copied.statistics[key], quillon.polyfit(X1, Y1, terms=3).statistics[key])
+def figures(fit):
+    """Every figure a result reports, as bits, the lazy ones computed now."""
+    def b(value):
+        if isinstance(value, list):
+            return [b(v) for v in value]
+        return value if value is None or isinstance(value, int) else bits(value)
+    return [b(list(fit.coef)), b(fit.correlation), b(fit.r_squared), b(fit.condition_number),
+            b(fit.expected_digits), {k: b(v) for k, v in fit.statistics.items()},
+            b(list(fit.x)), b(list(fit.y)), b(list(fit.w)) if fit.weighted else None,
+            fit.to_dict()]
+
+
+@pytest.mark.parametrize("method", METHODS + ["orthogonal"])
+def test_a_result_is_unchanged_after_its_input_arrays_are_overwritten(method):
+    # A script that reuses one buffer in a loop: each result asked for its figures only
+    # after the buffer held the next data reports its own data's figures.
+    weighted = method in ("orthogonal", "exact")
+    x, y, w = (numpy.empty(len(X1), dtype=LONGDOUBLE) for _ in range(3))
+    x[:] = X1
+    fits, expected = [], []
+    for k in range(3):
+        y[:] = Y1 * (k + 1) + X1**k
+        w[:] = 1 + (numpy.arange(len(X1)) % (k + 2))
+        fits.append(quillon.polyfit(x, y, 2, method=method, w=w if weighted else None))
+        expected.append(quillon.polyfit(x.copy(), y.copy(), 2, method=method,
+                                        w=w.copy() if weighted else None))
+    x[:], y[:], w[:] = numpy.nan, -1, 0
+    for fit, alone in zip(fits, expected):
+        assert figures(fit) == figures(alone)
+    # A column of a two-dimensional y, and a view of the caller's array, alike.
+    y2 = numpy.stack([Y1, 2 * Y1], axis=1)
+    columns = quillon.polyfit(X1, y2, 2, method=method)
+    view = y2[:, 0]
+    from_view = quillon.polyfit(X1, view, 2, method=method)
+    before = [figures(f) for f in columns] + [figures(from_view)]
+    y2[:] = 0
+    assert [figures(f) for f in columns] + [figures(from_view)] == before
 
 
 @pytest.mark.parametrize("terms", [3, numpy.int64(3), numpy.uint8(3)])

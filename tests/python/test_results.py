@@ -54,16 +54,9 @@ def test_every_array_a_result_hands_out_is_read_only(kind):
         assert not array.flags.writeable
         with pytest.raises(ValueError):
             array[0] = 0
+        with pytest.raises(ValueError):
+            array.flags.writeable = True
     assert fit.polynomial().coef.flags.writeable  # the Polynomial's own copy
-
-
-def test_the_callers_array_stays_writable_and_its_changes_show_in_later_figures():
-    x, y = X1.copy(), Y1.copy()
-    fit = quillon.polyfit(x, y, terms=3)
-    before = fit.coef.copy()
-    y[0] += 1
-    assert fit.y[0] == y[0]  # a view of the caller's array, as documented
-    assert list(fit.coef) == list(before)
 
 
 @pytest.mark.parametrize("protocol", [2, pickle.HIGHEST_PROTOCOL])
