@@ -111,13 +111,14 @@ struct TInput {
 };
 
 // Weights in place as their magnitudes: numpy's rule, the sign of a weight does not matter
-// (each multiplies a residual that is squared). A NaN stays one, and is named.
+// (each multiplies a residual that is squared). A NaN or an infinity stays as it is, and is
+// named.
 void Magnitudes(const py::object& Array) {
   auto* values =
       static_cast<Extended*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(Array.ptr())));
   const auto n = PyArray_DIM(reinterpret_cast<PyArrayObject*>(Array.ptr()), 0);
   for (npy_intp i = 0; i < n; ++i)
-    if (std::signbit(values[i])) values[i] = -values[i];
+    if (std::signbit(values[i]) && std::isfinite(values[i])) values[i] = -values[i];
 }
 
 // x, y and the weights, converted and of one length.

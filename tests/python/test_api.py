@@ -319,6 +319,59 @@ def test_an_array_like_of_texts_is_read_exactly_like_a_list():
                                 method="exact").coef) == [0, 10]
 
 
+@pytest.mark.parametrize("method", METHODS + ["orthogonal"])
+def test_pandas_series_and_dataframes_go_where_arrays_go(method):
+    pandas = pytest.importorskip("pandas")
+    _, x, y = quillon.data_set(10)
+    frame = pandas.DataFrame({"y": y.astype(float), "twice": 2 * y.astype(float),
+                              "shifted": y.astype(float) - x.astype(float)},
+                             index=numpy.arange(100, 100 + len(x)))  # positions, not labels
+    xs = pandas.Series(x.astype(float), index=frame.index)
+    fits = quillon.polyfit(xs, frame, 3, method=method)
+    assert isinstance(fits, list) and len(fits) == 3
+    for fit, column in zip(fits, frame.columns):
+        alone = quillon.polyfit(x.astype(float), frame[column].to_numpy(), 3, method=method)
+        assert [bits(c) for c in fit.coef] == [bits(c) for c in alone.coef]
+        assert [bits(c) for c in quillon.polyfit(xs, frame[column], 3, method=method).coef] == [
+            bits(c) for c in alone.coef]
+    # A missing value of a DataFrame or of a nullable Series is named by its position.
+    holed = frame.copy()
+    holed.iloc[5, 1] = numpy.nan
+    with pytest.raises(ValueError) as raised:
+        quillon.polyfit(xs, holed, 3, method=method)
+    assert str(raised.value) == "y[5, 1] is NaN"
+    nullable = pandas.Series([1, 2, None, 4], dtype="Int64")
+    with pytest.raises(ValueError) as raised:
+        quillon.polyfit([0, 1, 2, 3], nullable, 1, method=method)
+    assert str(raised.value) == "y[2] is NA"
+
+
+@pytest.mark.parametrize("times", [
+    lambda: numpy.array(["2024-01-01", "2024-01-02", "2024-01-04"], dtype="datetime64[D]"),
+    lambda: [numpy.datetime64("2024-01-01"), numpy.datetime64("2024-01-02"),
+             numpy.datetime64("2024-01-04")],
+    lambda: numpy.array([1, 2, 4], dtype="timedelta64[s]"),
+    lambda: pytest.importorskip("pandas").Series(
+        pytest.importorskip("pandas").to_datetime(["2024-01-01", "2024-01-02", "2024-01-04"])),
+])
+@pytest.mark.parametrize("method", ["normal-equations", "exact"])
+def test_times_are_refused_not_taken_as_counts_of_their_unit(times, method):
+    with pytest.raises(TypeError) as raised:
+        quillon.polyfit(times(), [1.0, 2.0, 3.0], 1, method=method)
+    assert str(raised.value).startswith("x holds ")
+    assert str(raised.value).endswith(
+        "values, which fit as no number: convert them first, e.g. (x - x[0]) / "
+        "numpy.timedelta64(1, 'D') for days")
+
+
+def test_exact_takes_python_ints_beyond_64_bits_in_full():
+    # 2^70 + 1 and -(2^70) have no extended real: rounded, their mean would be 0.
+    assert quillon.polyfit(["1", "2"], [2**70 + 1, -(2**70)], 0, method="exact").coef[0] == 0.5
+    assert quillon.polyfit([1, 2], [2**70 + 1, -(2**70)], 0, method="exact").coef[0] == 0.5
+    assert quillon.polyfit([1, 2], numpy.array([2**70 + 1, -(2**70)], dtype=object), 0,
+                           method="exact").coef[0] == 0.5
+
+
 @pytest.mark.parametrize("method, error, message", [
     ("gauss", ValueError,
      "method must be 'normal-equations', 'power-sums', 'orthogonal' or 'exact', not 'gauss'"),

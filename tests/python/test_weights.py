@@ -97,6 +97,33 @@ def test_decimal_weights_are_taken_exactly():
     assert [bits(v) for v in by_tenths.w] == [bits(LONGDOUBLE(t)) for t in tenths]
 
 
+@pytest.mark.parametrize("method", ["orthogonal", "exact"])
+def test_the_sign_of_a_weight_does_not_matter_as_in_numpy(method):
+    # numpy's rule, one for every method that takes weights: each weight multiplies a
+    # residual that is squared, so -w fits as w does, to the last bit.
+    signs = numpy.where(numpy.arange(len(W)) % 3 == 0, -1.0, 1.0)
+    plain = quillon.polyfit(X, Y, terms=TERMS, method=method, w=W)
+    for w in (W * signs, list(W * signs), -W):
+        signed = quillon.polyfit(X, Y, terms=TERMS, method=method, w=w)
+        assert [bits(c) for c in signed.coef] == [bits(c) for c in plain.coef]
+        assert bits(signed.statistics["f_statistic"]) == bits(plain.statistics["f_statistic"])
+        assert [bits(v) for v in signed.w] == [bits(v) for v in plain.w]  # the magnitudes
+    texts = quillon.polyfit(X, Y, terms=TERMS, method="exact", w=[str(-v) for v in W])
+    assert [bits(c) for c in texts.coef] == [
+        bits(c) for c in quillon.polyfit(X, Y, terms=TERMS, method="exact", w=[str(v) for v in W]).coef]
+    assert all(v >= 0 for v in texts.w)
+
+
+@pytest.mark.parametrize("method", ["orthogonal", "exact"])
+@pytest.mark.parametrize("bad, text", [(numpy.nan, "NaN"), (numpy.inf, "inf"), (-numpy.inf, "-inf")])
+def test_a_weight_that_is_not_finite_is_named_in_every_method(method, bad, text):
+    w = W.copy()
+    w[7] = bad
+    with pytest.raises(ValueError) as raised:
+        quillon.polyfit(X, Y, terms=TERMS, method=method, w=w)
+    assert type(raised.value) is ValueError and str(raised.value) == f"w[7] is {text}"
+
+
 @pytest.mark.parametrize("method", ["normal-equations", "power-sums"])
 def test_the_floating_methods_refuse_weights(method):
     with pytest.raises(ValueError) as raised:
