@@ -58,7 +58,7 @@ import sys, zipfile
 names = zipfile.ZipFile(sys.argv[1]).namelist()
 package = sorted(n.split("/", 1)[1] for n in names if n.startswith("quillon/"))
 assert [n for n in package if not n.startswith("_quillon.cpython")] == [
-    "__init__.py", "_quillon.pyi", "_testing.py", "dask.py", "py.typed"], package
+    "__init__.py", "_display.py", "_quillon.pyi", "_testing.py", "dask.py", "py.typed"], package
 assert all(n.startswith(("quillon/", "quillon-")) for n in names), names
 print("wheel:", sys.argv[1], len(names), "files")
 PY

@@ -71,14 +71,17 @@ const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result) {
           return LeastSquaresStatistics(xs, ys, ws, n, p);
         });
     if (!Result.Statistics) {
+      std::string warning;
       if (statistics) {
         Result.Statistics = std::move(statistics->Figures);
         Result.StatisticsDigits = std::move(statistics->ExpectedDigits);
         if (const std::string w = StatisticsTrustWarning(*Result.StatisticsDigits); !w.empty())
-          WarnAccuracy("statistics: " + w);
+          warning = "statistics: " + w;
       } else {
         Result.Statistics.emplace(std::nullopt);
       }
+      Result.StatisticsWarning = warning;
+      if (!warning.empty()) WarnAccuracy(warning);
     }
   }
   return *Result.Statistics;

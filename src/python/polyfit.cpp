@@ -210,10 +210,8 @@ py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
   // as quillon-report does, and names the better method.
   if (!TraitsOf(Method).TakesWeights) {
     const TTrust trust = TrustOf(result);
-    if (const std::string warning =
-            TrustWarning(trust, TraitsOf(Method).Routine, "method='orthogonal'");
-        !warning.empty())
-      WarnAccuracy(warning);
+    result.FitWarning = TrustWarning(trust, TraitsOf(Method).Routine, "method='orthogonal'");
+    if (!result.FitWarning.empty()) WarnAccuracy(result.FitWarning);
   }
   return py::cast(std::move(result));
 }
@@ -233,6 +231,7 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
   result.CorrCoef = NearestOf(Fit.CorrCoef);
   result.RSquared = NearestOf(Fit.RSquared);
   result.Statistics = NearestStatistics(Fit);
+  result.StatisticsWarning.emplace();  // exact figures, each the nearest extended real
   return result;
 }
 

@@ -46,6 +46,10 @@ class TPythonFit {
   // digits each figure is expected to keep.
   std::optional<std::optional<TFitStatistics>> Statistics;
   std::optional<TFitStatistics> StatisticsDigits;
+  // The AccuracyWarning texts: the fit's, issued as it fitted (empty for none), and the
+  // statistics', issued when they were computed (empty for none; unset before).
+  std::string FitWarning;
+  std::optional<std::string> StatisticsWarning;
 };
 
 // Binds FitResult (results.cpp).

@@ -131,6 +131,8 @@ py::dict State(const TPythonFit& r) {
   }
   if (r.ExpectedDigits) d["expected_digits"] = Scalar(*r.ExpectedDigits);
   if (r.Statistics) d["statistics"] = StatisticsIn(TForm::LongDouble, *r.Statistics);
+  d["fit_warning"] = r.FitWarning;
+  if (r.StatisticsWarning) d["statistics_warning"] = *r.StatisticsWarning;
   return d;
 }
 
@@ -166,6 +168,9 @@ TPythonFit FromState(const py::dict& d) {
   }
   if (d.contains("expected_digits")) r.ExpectedDigits = RealOf(d["expected_digits"]);
   if (d.contains("statistics")) r.Statistics = StatisticsFrom(d["statistics"]);
+  if (d.contains("fit_warning")) r.FitWarning = d["fit_warning"].cast<std::string>();
+  if (d.contains("statistics_warning"))
+    r.StatisticsWarning = d["statistics_warning"].cast<std::string>();
   return r;
 }
 

@@ -70,14 +70,17 @@ def test_result_figures_have_numpys_types():
                if not k.startswith("coefficient") and not k.endswith("freedom") and k != "rank")
 
 
-@pytest.mark.parametrize("method, has_r_squared", [
-    ("normal-equations", False), ("power-sums", True), ("exact", True)])
-def test_r_squared_is_given_only_by_the_methods_that_give_one(method, has_r_squared):
+@pytest.mark.parametrize("method, own", [
+    ("normal-equations", False), ("power-sums", True), ("orthogonal", False), ("exact", True)])
+def test_r_squared_is_the_methods_own_else_the_statistics(method, own):
     fit = quillon.polyfit(X1, Y1, terms=3, method=method)
-    assert (fit.r_squared is not None) == has_r_squared
-    if has_r_squared:
+    assert isinstance(fit.r_squared, LONGDOUBLE)
+    assert (fit.to_dict()["coefficient_of_determination"] is not None) == own
+    if own and method != "orthogonal":
         # The determination is the square of the correlation for more than two terms.
         assert abs(fit.r_squared - fit.correlation**2) < 1e-17
+    else:
+        assert same_bits(fit.r_squared, fit.statistics["r_squared"])
 
 
 def test_statistics_are_a_new_mapping_each_time():
