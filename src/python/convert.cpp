@@ -337,6 +337,20 @@ py::object ColumnOf(py::handle Array, std::int64_t Column) {
   return Steal(PyObject_GetItem(Array.ptr(), index.ptr()));
 }
 
+std::optional<py::object> ColumnOrderCopy(py::handle Array) {
+  const char kind = PyArray_DESCR(reinterpret_cast<PyArrayObject*>(Array.ptr()))->kind;
+  if (kind == 'M' || kind == 'm') return std::nullopt;
+  py::dict options;
+  options["dtype"] = Borrowed(reinterpret_cast<PyObject*>(gNumpy.LongDouble));
+  options["order"] = "F";
+  try {
+    return Borrowed(gNumpy.Array)(Array, **options);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) throw;
+    return std::nullopt;
+  }
+}
+
 bool HoldsText(py::handle Input) {
   if (const auto items = ItemsOf(Input))
     for (const py::handle item : *items) {

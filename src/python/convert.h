@@ -99,6 +99,11 @@ std::optional<py::object> TwoDimensional(py::handle Y);
 // Column j of a two-dimensional array, a view.
 py::object ColumnOf(py::handle Array, std::int64_t Column);
 
+// A two-dimensional array as a new numpy.longdouble array in column order, each column
+// contiguous: numpy.array(Array, dtype=numpy.longdouble, order="F"); std::nullopt where
+// numpy cannot convert it (the columns then say why, one by one) or it holds times.
+std::optional<py::object> ColumnOrderCopy(py::handle Array);
+
 // True for an array-like of str or of objects of which one item at least is a str, or a
 // Python int beyond 64 bits, which no numpy.longdouble holds (a list, a tuple, an array, or
 // anything numpy.asarray makes a one-dimensional array of str or objects of, such as a

@@ -37,6 +37,8 @@ const py::object& ArrayOf(py::object& Array, const TTexts& Texts) {
 }
 
 const TNormalAnalysis& AnalysisOf(TPythonFit& Result) {
+  if (!Result.Analysis && Result.SharedAnalysis && *Result.SharedAnalysis)
+    Result.Analysis = **Result.SharedAnalysis;
   if (!Result.Analysis) {
     const py::object x = ArrayOf(Result.X, Result.XTexts), y = ArrayOf(Result.Y, Result.YTexts);
     const auto xs = ValuesOf(x), ys = ValuesOf(y);
@@ -47,6 +49,7 @@ const TNormalAnalysis& AnalysisOf(TPythonFit& Result) {
         static_cast<double>(n) * p * p, {x, y, Result.W},
         [=](const TCancel&) { return AnalyseNormalEquations(xs, n, p, ws); });
     if (!Result.Analysis) Result.Analysis = std::move(analysis);
+    if (Result.SharedAnalysis && !*Result.SharedAnalysis) *Result.SharedAnalysis = Result.Analysis;
   }
   return *Result.Analysis;
 }

@@ -97,19 +97,6 @@ std::string MethodText(TMethod Method) { return "method='" + std::string(NameOf(
 // it (converted on the way where it needs converting) and its values. The fit reads the
 // copy and the result keeps it, so that nothing the caller does to its arrays afterwards
 // changes what the result reports.
-struct TInput {
-  py::handle Given;  // null for weights not given
-  TName Name;
-  py::object Array;
-  std::span<const Extended> Values;
-
-  TInput(py::handle Input, const TName& InputName) : Given(Input), Name(InputName) {
-    if (!Given) return;
-    Array = ExtendedVector(Given, Name, /*Copy=*/true);
-    Values = ValuesOf(Array);
-  }
-};
-
 // Weights in place as their magnitudes: numpy's rule, the sign of a weight does not matter
 // (each multiplies a residual that is squared). A NaN or an infinity stays as it is, and is
 // named.
@@ -121,17 +108,45 @@ void Magnitudes(const py::object& Array) {
     if (std::signbit(values[i]) && std::isfinite(values[i])) values[i] = -values[i];
 }
 
-// x, y and the weights, converted and of one length.
+struct TInput {
+  py::handle Given;  // null for weights not given
+  TName Name;
+  py::object Array;
+  std::span<const Extended> Values;
+
+  // Weights are kept as their magnitudes.
+  TInput(py::handle Input, const TName& InputName, bool Weights = false)
+      : Given(Input), Name(InputName) {
+    if (!Given) return;
+    Array = ExtendedVector(Given, Name, /*Copy=*/true);
+    if (Weights) Magnitudes(Array);
+    Values = ValuesOf(Array);
+  }
+
+  // An input converted already: a column of a two-dimensional y's copy.
+  TInput(py::handle Input, const TName& InputName, py::object Converted)
+      : Given(Input), Name(InputName), Array(std::move(Converted)), Values(ValuesOf(Array)) {}
+};
+
+// x, y and the weights, converted and of one length. The columns of a two-dimensional y
+// share x and w, converted once.
 struct TInputs {
   TInput X, Y, W;
 
+  TInputs(TInput XIn, TInput YIn, TInput WIn)
+      : X(std::move(XIn)), Y(std::move(YIn)), W(std::move(WIn)) {
+    CheckLengths();
+  }
+
+  // Converted in this order, x first.
   TInputs(py::handle XIn, py::handle YIn, py::handle WIn, const TName& YName)
-      : X(XIn, TName{"x"}), Y(YIn, YName), W(WIn, TName{"w"}) {
+      : X(XIn, TName{"x"}), Y(YIn, YName), W(WIn, TName{"w"}, true) {
+    CheckLengths();
+  }
+
+  void CheckLengths() const {
     CheckSameLength(X.Values.size(), Y.Values.size());
-    if (W.Given) {
-      CheckSameLength(X.Values.size(), W.Values.size(), "w");
-      Magnitudes(W.Array);
-    }
+    if (W.Given) CheckSameLength(X.Values.size(), W.Values.size(), "w");
   }
 
   std::int32_t NumPoints() const { return static_cast<std::int32_t>(X.Values.size()); }
@@ -161,9 +176,7 @@ void RefuseWithoutUniqueAnswer(std::span<const Extended> X, std::span<const Exte
     throw EMathError(RankMessage(distinct, NumTerms));
 }
 
-py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
-                      std::int32_t NumTerms, const TName& YName) {
-  TInputs inputs(X, Y, W, YName);
+py::object FloatFitPy(TMethod Method, TInputs inputs, std::int32_t NumTerms) {
   const std::int32_t numPoints = inputs.NumPoints();
   // PolyFit itself solves a system of more terms than points, whose rounding hides its
   // singularity, and returns coefficients that mean nothing; the report prints "Too few
@@ -199,7 +212,7 @@ py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
   result.Method = Method;
   result.NumTerms = NumTerms;
   result.NumPoints = numPoints;
-  result.Weighted = static_cast<bool>(W);
+  result.Weighted = static_cast<bool>(inputs.W.Given);
   result.Coefs = std::move(out.Coefs);
   result.Coef = ReadOnly(VectorOf(result.Coefs), true);
   result.CorrCoef = out.Outputs.CorrCoef;
@@ -296,11 +309,7 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
   return py::cast(std::move(result));
 }
 
-py::object ExactFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t NumTerms,
-                      const TName& YName) {
-  if (HoldsText(X) || HoldsText(Y) || (W && HoldsText(W)))
-    return ExactTextFitPy(X, Y, W, NumTerms, YName);
-  TInputs inputs(X, Y, W, YName);
+py::object ExactFitPy(TInputs inputs, std::int32_t NumTerms) {
   const std::int32_t numPoints = inputs.NumPoints();
   const auto xs = inputs.X.Values, ys = inputs.Y.Values, ws = inputs.W.Values;
   RefuseWithoutUniqueAnswer(xs, ws, numPoints, NumTerms);
@@ -313,15 +322,52 @@ py::object ExactFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t Num
     inputs.NameNonFiniteValues();
     throw;
   }
-  TPythonFit result = FromExact(fit, numPoints, NumTerms, static_cast<bool>(W));
+  TPythonFit result = FromExact(fit, numPoints, NumTerms, static_cast<bool>(inputs.W.Given));
   std::move(inputs).KeepIn(result);
   return py::cast(std::move(result));
 }
 
+// True where the exact fit reads the inputs as decimal texts.
+bool ExactTexts(TMethod Method, py::handle X, py::handle Y, py::handle W) {
+  return Method == TMethod::Exact && (HoldsText(X) || HoldsText(Y) || (W && HoldsText(W)));
+}
+
 py::object FitOne(TMethod Method, py::handle X, py::handle Y, py::handle W, std::int32_t NumTerms,
                   const TName& YName) {
-  if (Method == TMethod::Exact) return ExactFitPy(X, Y, W, NumTerms, YName);
-  return FloatFitPy(Method, X, Y, W, NumTerms, YName);
+  if (ExactTexts(Method, X, Y, W)) return ExactTextFitPy(X, Y, W, NumTerms, YName);
+  TInputs inputs(X, Y, W, YName);
+  if (Method == TMethod::Exact) return ExactFitPy(std::move(inputs), NumTerms);
+  return FloatFitPy(Method, std::move(inputs), NumTerms);
+}
+
+// The fits of the columns of a two-dimensional y: x and w converted once, y copied once in
+// column order, every column's result keeping a view of its column and sharing x, w and the
+// analysis of their normal equations. Decimal texts, or a y numpy cannot convert whole, are
+// fitted column by column from the caller's objects (which names a bad value).
+py::list FitColumns(TMethod Method, py::handle X, const py::object& Columns, py::handle W,
+                    std::int32_t NumTerms) {
+  const auto count = PyArray_DIM(reinterpret_cast<PyArrayObject*>(Columns.ptr()), 1);
+  py::list results;
+  const auto oneByOne = [&] {
+    for (npy_intp j = 0; j < count; ++j)
+      results.append(FitOne(Method, X, ColumnOf(Columns, j), W, NumTerms, TName{"y", j}));
+    return results;
+  };
+  if (ExactTexts(Method, X, Columns, W)) return oneByOne();
+  const std::optional<py::object> copy = ColumnOrderCopy(Columns);
+  if (!copy) return oneByOne();
+  const TInput x(X, TName{"x"}), w(W, TName{"w"}, true);
+  auto analysis = std::make_shared<std::optional<TNormalAnalysis>>();
+  for (npy_intp j = 0; j < count; ++j) {
+    const TName name{"y", j};
+    TInput y(ColumnOf(Columns, j), name, ColumnOf(*copy, j));
+    py::object fit = Method == TMethod::Exact
+                         ? ExactFitPy(TInputs(x, std::move(y), w), NumTerms)
+                         : FloatFitPy(Method, TInputs(x, std::move(y), w), NumTerms);
+    fit.cast<TPythonFit&>().SharedAnalysis = analysis;
+    results.append(std::move(fit));
+  }
+  return results;
 }
 
 py::object PolyFitPy(const py::args& Args, const py::kwargs& Kwargs) {
@@ -335,13 +381,8 @@ py::object PolyFitPy(const py::args& Args, const py::kwargs& Kwargs) {
   if (call.W && !TakesWeights(method))
     throw py::value_error(MethodText(method) +
                           " takes no weights (w): method='orthogonal' and method='exact' do");
-  if (const auto columns = TwoDimensional(call.Y)) {
-    const auto* shape = PyArray_SHAPE(reinterpret_cast<PyArrayObject*>(columns->ptr()));
-    py::list results;
-    for (npy_intp j = 0; j < shape[1]; ++j)
-      results.append(FitOne(method, call.X, ColumnOf(*columns, j), call.W, terms, TName{"y", j}));
-    return results;
-  }
+  if (const auto columns = TwoDimensional(call.Y))
+    return FitColumns(method, call.X, *columns, call.W, terms);
   return FitOne(method, call.X, call.Y, call.W, terms, TName{"y"});
 }
 

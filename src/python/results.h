@@ -41,6 +41,9 @@ class TPythonFit {
   bool Released = false;  // release_data() dropped the arrays and the texts
   // Filled on first use (the exact fit's statistics at once).
   std::optional<TNormalAnalysis> Analysis;
+  // The columns of a two-dimensional y share x and w, and so the analysis of their normal
+  // equations: the first to need it computes it for all.
+  std::shared_ptr<std::optional<TNormalAnalysis>> SharedAnalysis;
   std::optional<Extended> ExpectedDigits;  // the fit's own estimate, where the method gives one
   // The statistics of the least-squares problem (the exact fit's own for "exact"), and the
   // digits each figure is expected to keep.
