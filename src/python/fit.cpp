@@ -33,8 +33,8 @@ namespace {
 // arguments are those it takes; otherwise ExactPolyFit itself, for its own messages.
 template <class Value>
 TExactFit ExactOnEveryCore(std::span<const Value> X, std::span<const Value> Y,
-                           std::span<const Value> W, std::int32_t NumPoints,
-                           std::int32_t NumTerms) {
+                           std::span<const Value> W, std::int32_t NumPoints, std::int32_t NumTerms,
+                           const std::atomic<bool>* Cancel) {
   const auto n = static_cast<std::size_t>(NumPoints);
   const bool usual = NumTerms >= 1 && NumPoints >= NumTerms && X.size() >= n && Y.size() >= n &&
                      (W.empty() || W.size() >= n);
@@ -43,24 +43,26 @@ TExactFit ExactOnEveryCore(std::span<const Value> X, std::span<const Value> Y,
     return ExactPolyFit(X, Y, W, NumPoints, NumTerms);
   }
   TExactSums sums(NumTerms);
+  const TExactPass pass{.Threads = 0, .Cancel = Cancel};
   if (W.empty())
-    sums.Add(X.first(n), Y.first(n));
+    sums.Add(X.first(n), Y.first(n), pass);
   else
-    sums.Add(X.first(n), Y.first(n), W.first(n));
-  return sums.Fit();
+    sums.Add(X.first(n), Y.first(n), W.first(n), pass);
+  return sums.Fit(Cancel);
 }
 
 }  // namespace
 
 TExactFit RunExactFit(std::span<const std::string> X, std::span<const std::string> Y,
-                      std::span<const std::string> W, std::int32_t NumPoints,
-                      std::int32_t NumTerms) {
-  return ExactOnEveryCore(X, Y, W, NumPoints, NumTerms);
+                      std::span<const std::string> W, std::int32_t NumPoints, std::int32_t NumTerms,
+                      const std::atomic<bool>* Cancel) {
+  return ExactOnEveryCore(X, Y, W, NumPoints, NumTerms, Cancel);
 }
 
 TExactFit RunExactFit(std::span<const Extended> X, std::span<const Extended> Y,
-                      std::span<const Extended> W, std::int32_t NumPoints, std::int32_t NumTerms) {
-  return ExactOnEveryCore(X, Y, W, NumPoints, NumTerms);
+                      std::span<const Extended> W, std::int32_t NumPoints, std::int32_t NumTerms,
+                      const std::atomic<bool>* Cancel) {
+  return ExactOnEveryCore(X, Y, W, NumPoints, NumTerms, Cancel);
 }
 
 std::string ExactDecimalText(Extended Value) {

@@ -12,6 +12,7 @@
 #include <quillon/CurveFitExact.h>
 #include <quillon/Support.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,12 +41,15 @@ inline constexpr std::int32_t kExactMaxTerms = 50;
 double FitCost(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms);
 
 // The exact fit of texts or of extended reals, weighted where W is not empty: ExactPolyFit's
-// result, its pass over the points shared by every core the process may use.
+// result, its pass over the points shared by every core the process may use. Once Cancel
+// (when not null) is set, the pass and the solve stop at their next check with ECancelled
+// and free what they hold.
 TExactFit RunExactFit(std::span<const std::string> X, std::span<const std::string> Y,
-                      std::span<const std::string> W, std::int32_t NumPoints,
-                      std::int32_t NumTerms);
+                      std::span<const std::string> W, std::int32_t NumPoints, std::int32_t NumTerms,
+                      const std::atomic<bool>* Cancel = nullptr);
 TExactFit RunExactFit(std::span<const Extended> X, std::span<const Extended> Y,
-                      std::span<const Extended> W, std::int32_t NumPoints, std::int32_t NumTerms);
+                      std::span<const Extended> W, std::int32_t NumPoints, std::int32_t NumTerms,
+                      const std::atomic<bool>* Cancel = nullptr);
 
 // The exact value of a finite extended real as a decimal text ExactPolyFit reads: the
 // integer m·5^k followed by "e-k" for a value m/2^k. A NaN or an infinity raises EInvalidOp.

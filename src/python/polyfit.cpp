@@ -271,11 +271,12 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
   const auto numPoints = static_cast<std::int32_t>(inputs->X.size());
   TExactFit fit;
   try {
-    fit = RunInterruptible<TExactFit>(
-        ExactCost(inputs->X.size(), NumTerms), {}, [inputs, numPoints, NumTerms](const TCancel&) {
-          return RunExactFit(std::span<const std::string>(inputs->X), inputs->Y, inputs->W,
-                             numPoints, NumTerms);
-        });
+    fit = RunInterruptible<TExactFit>(ExactCost(inputs->X.size(), NumTerms), {},
+                                      [inputs, numPoints, NumTerms](const TCancel& Cancel) {
+                                        return RunExactFit(std::span<const std::string>(inputs->X),
+                                                           inputs->Y, inputs->W, numPoints,
+                                                           NumTerms, &Cancel);
+                                      });
   } catch (const EMathError& e) {
     if (std::string_view(e.what()).ends_with("(fewer distinct x values than terms)")) {
       std::vector<mpq_class> seen;
@@ -317,7 +318,9 @@ py::object ExactFitPy(TInputs inputs, std::int32_t NumTerms) {
   try {
     fit = RunInterruptible<TExactFit>(
         ExactCost(xs.size(), NumTerms), {inputs.X.Array, inputs.Y.Array, inputs.W.Array},
-        [=](const TCancel&) { return RunExactFit(xs, ys, ws, numPoints, NumTerms); });
+        [=](const TCancel& Cancel) {
+          return RunExactFit(xs, ys, ws, numPoints, NumTerms, &Cancel);
+        });
   } catch (const EQuillonError&) {
     inputs.NameNonFiniteValues();
     throw;

@@ -62,6 +62,10 @@ void InitTesting(py::module_& Module) {
   hooks.def(
       "_abandoned_workers", [] { return AbandonedWorkers(); },
       "_abandoned_workers()\n--\n\nHow many fits abandoned by an interrupt are still running.");
+  hooks.def(
+      "_workers_stopped_by_cancel", [] { return WorkersStoppedByCancel(); },
+      "_workers_stopped_by_cancel()\n--\n\nHow many fits on a worker thread have ended on "
+      "their cancel flag.");
 }
 
 }  // namespace quillon::python

@@ -27,6 +27,7 @@ def interrupt_after(seconds):
                     reason="signals reach the main thread only")
 def test_ctrl_c_interrupts_a_long_fit_while_it_runs():
     before = _testing._abandoned_workers()
+    stopped = _testing._workers_stopped_by_cancel()
     interrupt_after(0.1)
     with pytest.raises(KeyboardInterrupt):
         quillon.polyfit(X, Y, terms=40, method="exact")
@@ -34,10 +35,11 @@ def test_ctrl_c_interrupts_a_long_fit_while_it_runs():
     assert _testing._abandoned_workers() == before + 1
     fit = quillon.polyfit(X, Y, terms=3, method="exact")
     assert fit.terms == 3 and all(numpy.isfinite(fit.coef))
-    # The worker runs to its end on its own, then lets its data go. Polled without a bound
+    # The worker reads the cancel flag, stops and lets its data go. Polled without a bound
     # on the time it takes: the test's own timeout is the bound.
     while _testing._abandoned_workers() > before:
-        time.sleep(0.1)
+        time.sleep(0.01)
+    assert _testing._workers_stopped_by_cancel() == stopped + 1
 
 
 def test_a_signal_that_raises_nothing_lets_the_fit_finish():

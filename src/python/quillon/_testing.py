@@ -7,7 +7,7 @@ from quillon import _quillon
 
 _hooks: Any = getattr(_quillon, "_testing")
 
-__all__ = ["_abandoned_workers", "_cpp_seconds", "_raise_error"]
+__all__ = ["_abandoned_workers", "_cpp_seconds", "_raise_error", "_workers_stopped_by_cancel"]
 
 
 def _raise_error(kind: str, message: str = "") -> None:
@@ -27,3 +27,8 @@ def _cpp_seconds(x: Any, y: Any, terms: int, method: str = "normal-equations",
 def _abandoned_workers() -> int:
     """How many fits abandoned by an interrupt are still running."""
     return int(_hooks._abandoned_workers())
+
+
+def _workers_stopped_by_cancel() -> int:
+    """How many fits on a worker thread have ended on their cancel flag."""
+    return int(_hooks._workers_stopped_by_cancel())
