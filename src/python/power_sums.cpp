@@ -134,10 +134,20 @@ py::bytes ToBytes(const TPowerSums& Self) {
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-TPowerSums FromBytes(const py::bytes& Bytes) {
-  const std::string_view view = Bytes;
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(view.data()),
-                                            view.size());
+// Any bytes-like object: bytes, bytearray, a contiguous memoryview, a numpy array of bytes.
+TPowerSums FromBytes(const py::object& Data) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(Data.ptr(), &view, PyBUF_SIMPLE) != 0) {
+    PyErr_Clear();
+    throw py::type_error(
+        "from_bytes() takes a bytes-like object (bytes, bytearray, "
+        "memoryview), not " +
+        py::str(py::type::handle_of(Data).attr("__name__")).cast<std::string>());
+  }
+  // The copy is read under the buffer; released however the read ends.
+  const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, PyBuffer_Release);
+  const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(view.buf),
+                                            static_cast<std::size_t>(view.len));
   return TPowerSums{std::make_shared<TExactSums>(TExactSums::FromBytes(bytes))};
 }
 
@@ -251,8 +261,10 @@ same coefficients and statistics to the last bit. The result keeps no data: x, y
 ValueError as after release_data(), and condition_number is None. Fewer points than terms
 raise quillon.MathError.)")
       .def("to_bytes", &ToBytes, "The sums as bytes, as pickled.")
-      .def_static("from_bytes", &FromBytes, py::arg("data"),
-                  "Sums from to_bytes(); quillon.MathError for bytes that are not such sums.")
+      .def_static(
+          "from_bytes", &FromBytes, py::arg("data"),
+          "Sums from to_bytes(), given as any bytes-like object (bytes, bytearray, memoryview); "
+          "quillon.MathError for bytes that are not such sums.")
       .def(
           "copy",
           [](const TPowerSums& self) {
@@ -278,7 +290,7 @@ raise quillon.MathError.)")
                       [](const py::tuple& state) {
                         if (state.size() != 1 || !py::isinstance<py::bytes>(state[0]))
                           throw py::value_error("not the state of a PowerSums");
-                        return FromBytes(state[0].cast<py::bytes>());
+                        return FromBytes(state[0]);
                       }));
 }
 

@@ -139,6 +139,20 @@ def test_a_foreign_or_corrupt_pickle_is_refused(spoil, message):
     assert target.points == 1
 
 
+@pytest.mark.parametrize("wrap", [bytes, bytearray, memoryview,
+                                  lambda b: numpy.frombuffer(b, dtype=numpy.uint8)])
+def test_from_bytes_takes_any_bytes_like_object(wrap):
+    sums = quillon.PowerSums(3).add([1, 2, 3, 4], [2, 4, 7, 8])
+    again = quillon.PowerSums.from_bytes(wrap(sums.to_bytes()))
+    assert again.to_bytes() == sums.to_bytes()
+    assert list(again.fit().coef) == list(sums.fit().coef)
+
+
+def test_from_bytes_refuses_what_holds_no_bytes():
+    with pytest.raises(TypeError, match="bytes-like object .* not str"):
+        quillon.PowerSums.from_bytes("QUILSUMS")
+
+
 def test_several_files_give_the_fit_of_their_rows_together(tmp_path):
     rows = [("0.1", "1.25"), ("1.5", "-2"), ("2", "2.5e-1"), ("3.75", "4"), ("5", "7.125"),
             ("6.5", "3")]

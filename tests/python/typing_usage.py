@@ -29,3 +29,12 @@ def fit_and_report() -> str:
     value = fit.polynomial()(2.5)
     return json.dumps([name, str(coef[0]), str(r_squared), exact.to_dict(), len(columns),
                        message, total, str(value), fit.condition_number is None])
+
+
+def fit_with_dask() -> str:
+    import quillon.dask
+
+    x = numpy.linspace(0.0, 1.0, 10)
+    fit: quillon.FitResult = quillon.dask.polyfit(x, 2 * x + 1, 1)
+    sums: quillon.PowerSums = quillon.dask.power_sums(x, x, terms=2, scheduler="sync")
+    return json.dumps([str(fit.coef[0]), sums.terms])
