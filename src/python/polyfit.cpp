@@ -415,50 +415,53 @@ points (x[i], y[i]). Its coef is in numpy.polynomial's order, lowest power first
 (numpy.polyfit's is highest first): evaluate it with fit.polynomial()(x) or
 numpy.polynomial.polynomial.polyval(x, fit.coef), not numpy.polyval.
 
-x, y: array-likes of equal length, each copied into an array of the result's own with
-    numpy.array(..., dtype=numpy.longdouble) (numpy parses str items to the nearest
-    longdouble), so that nothing the caller does to them afterwards changes the result. A
-    NaN, an infinity
-    or a None among them raises ValueError naming it ("x[5] is NaN"). For method="exact",
-    when x, y or w is an array-like holding a str (a list, a tuple, an array, a pandas
-    Series), each str is taken exactly as a decimal ("0.1" is one tenth; an optional sign,
-    digits with at most one '.', an optional exponent), each int in full, and any other
-    number at the exact value of its numpy.longdouble, as numeric inputs always are; a str
-    that is no such decimal raises ValueError naming it.
-    A two-dimensional y of shape (n, k) fits each of its k columns to x, as numpy.polyfit
-    does, and returns a list of k FitResults; numpy's (terms, k) array of coefficients is
-    numpy.stack([f.coef for f in fits], axis=1).
-terms: the number of coefficients, a positive integer (degree terms - 1). The units check
-    the rest: "power-sums" needs 2 to len(x) terms, the others at least one term; every
-    method needs enough points. "exact" takes at most 50 (quillon.EXACT_MAX_TERMS): its
-    time grows about as terms**5 and with the data's bits, times the points
-    (3 s for 40 terms of 64-bit data on a 2-core machine, 128 s for 80).
-deg: instead of terms, the degree as numpy.polyfit counts it: terms = deg + 1. Giving both
-    is a TypeError.
+x, y: array-likes of equal length (lists, numpy arrays, pandas Series), each copied into
+    an array of the result's own with numpy.array(..., dtype=numpy.longdouble) (numpy
+    parses str items to the nearest longdouble), so that nothing the caller does to them
+    afterwards changes the result. A NaN, an infinity or a None among them raises
+    ValueError naming it ("x[5] is NaN"); datetime64 values raise TypeError. For
+    method="exact", when x, y or w is an array-like holding a str, each str is taken
+    exactly as a decimal ("0.1" is one tenth; an optional sign, digits with at most one
+    '.', an optional exponent), each int in full, and any other number at the exact value
+    of its numpy.longdouble, as numeric inputs always are; a str that is no such decimal
+    raises ValueError naming it; a Python int beyond 64 bits is taken in full there too.
+    A two-dimensional y of shape (n, k) (a pandas DataFrame among them) fits each of its k
+    columns to x, as numpy.polyfit does, and returns a list of k FitResults; numpy's
+    (terms, k) array of coefficients is numpy.stack([f.coef for f in fits], axis=1).
+deg: the degree as numpy.polyfit counts it, a non-negative integer: terms = deg + 1.
+terms: instead of deg, the number of coefficients, a positive integer. Giving both is a
+    TypeError. The units check the rest: "power-sums" needs 2 to len(x) terms, the others
+    at least one term; every method needs enough points. "exact" takes at most 50
+    (quillon.EXACT_MAX_TERMS): its time grows about as terms**5 and with the data's bits,
+    times the points (3 s for 40 terms of 64-bit data on a 2-core machine, 128 s for 80).
 method: "normal-equations" (PolyFit: design matrix, normal equations, Gauss-Jordan with
     full pivoting), "power-sums" (PolynomialCurveFit: power sums, elimination without
-    pivoting) or "exact" (exact rational solution, then each figure rounded to the
-    nearest extended real).
+    pivoting), "orthogonal" (orthogonal polynomials of the data, the accurate floating
+    path) or "exact" (exact rational solution, then each figure rounded to the nearest
+    extended real).
 w: weights as numpy.polyfit takes them, one per point, each multiplying its point's
-    residual: the fit minimises sum((w[i] * (y[i] - p(x[i])))**2). Only "exact" takes
-    them (each taken exactly, like x and y); the other methods raise ValueError. The
-    statistics are the weighted regression's, as R's lm(weights=w**2) gives them (R's
-    weights multiply squared residuals): sums of squares weighted by w**2, the mean of y
-    weighted by w**2, and degrees of freedom counting only the points of non-zero weight.
+    residual: the fit minimises sum((w[i] * (y[i] - p(x[i])))**2), so the sign of a weight
+    does not matter. "orthogonal" and "exact" take them ("exact" each exactly, like x and
+    y); the other methods raise ValueError. A NaN or an infinity raises ValueError naming
+    it. The statistics are the weighted regression's, as R's lm(weights=w**2) gives them
+    (R's weights multiply squared residuals): sums of squares weighted by w**2, the mean
+    of y weighted by w**2, and degrees of freedom counting only the points of non-zero
+    weight.
 
 Raises quillon.MathError and its kinds with the units' messages (a singular system, too
 few points, "Floating point overflow", ...). "power-sums" on x values without spread
 raises MathError "PolynomialCurveFit returned no coefficients: the x values have no
 spread", where the unit itself returns without writing anything. A count beyond 32 bits
-raises IntOverflowError. A method name that is not one of the three, terms < 1 or deg < 0
-raise ValueError; a terms that is not an integer, a wrong keyword, inputs of more
+raises IntOverflowError. A method name that is not one of the four, terms < 1 or deg < 0
+raise ValueError; a deg or terms that is not an integer, a wrong keyword, inputs of more
 dimensions or of different lengths raise TypeError; what numpy cannot convert raises
 numpy's own error.
 
 The GIL is released while the unit runs, and a long fit (beyond about a tenth of a
 second) runs on a worker thread while this one waits: Ctrl+C raises KeyboardInterrupt
-within some hundredths of a second, with nothing returned. The interrupted fit's thread
-then runs to its end on its own before it lets go of its data.)";
+within some hundredths of a second, with nothing returned. An interrupted "exact" fit
+stops at once and frees its memory; the floating methods' fits run to their end on their
+own before they let go of their data.)";
 
 }  // namespace
 

@@ -260,17 +260,18 @@ The exact fit of every point added, as polyfit(..., method="exact") gives it ove
 same coefficients and statistics to the last bit. The result keeps no data: x, y and w raise
 ValueError as after release_data(), and condition_number is None. Fewer points than terms
 raise quillon.MathError.)")
-      .def("to_bytes", &ToBytes, "The sums as bytes, as pickled.")
+      .def("to_bytes", &ToBytes, "to_bytes() -> bytes\n\nThe sums as bytes, as pickled.")
       .def_static(
           "from_bytes", &FromBytes, py::arg("data"),
-          "Sums from to_bytes(), given as any bytes-like object (bytes, bytearray, memoryview); "
+          "from_bytes(data) -> PowerSums\n\nSums from to_bytes(), given as any bytes-like object "
+          "(bytes, bytearray, memoryview); "
           "quillon.MathError for bytes that are not such sums.")
       .def(
           "copy",
           [](const TPowerSums& self) {
             return TPowerSums{std::make_shared<TExactSums>(*self.Sums)};
           },
-          "An independent copy.")
+          "copy() -> PowerSums\n\nAn independent copy.")
       .def_property_readonly(
           "terms", [](const TPowerSums& self) { return self.Sums->NumTerms(); },
           "The number of terms.")

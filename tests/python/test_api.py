@@ -503,3 +503,68 @@ def test_everything_has_a_docstring():
     public += [getattr(quillon, name) for name in dir(quillon) if name.endswith("Error")]
     for item in public:
         assert item.__doc__ and len(item.__doc__) > 20, item
+
+
+def stub_functions():
+    """The stub's functions and methods, by their qualified names, with their parameters."""
+    import ast
+    import pathlib
+
+    stub = pathlib.Path(quillon._quillon.__file__).with_name("_quillon.pyi")
+    tree = ast.parse(stub.read_text())
+    methods = next(node for node in tree.body if isinstance(node, ast.Assign)
+                   and node.targets[0].id == "Method")
+    found = {}
+    for node in tree.body:
+        members = node.body if isinstance(node, ast.ClassDef) else [node]
+        prefix = node.name + "." if isinstance(node, ast.ClassDef) else ""
+        for member in members:
+            if isinstance(member, ast.FunctionDef) and not member.name.startswith("_"):
+                decorators = {getattr(d, "id", getattr(d, "attr", "")) for d in
+                              member.decorator_list}
+                if decorators & {"property", "setter"}:
+                    continue
+                arguments = member.args
+                names = [a.arg for a in arguments.posonlyargs + arguments.args
+                         + arguments.kwonlyargs if a.arg != "self"]
+                found.setdefault(prefix + member.name, names)
+    return [element.value for element in methods.value.slice.elts], found
+
+
+def parameters_of(item, name):
+    """The parameters of a function or method by its signature, or by the first line of its
+    help where it has none (pybind11's methods)."""
+    import re
+
+    try:
+        names = list(inspect.signature(item).parameters)
+    except ValueError:
+        first = re.match(rf"{name}\((.*?)\)", item.__doc__ or "")
+        assert first, f"the help of {name} starts with no signature"
+        names = [p.split("=")[0].split(":")[0].strip() for p in first[1].split(",")]
+        names = [p for p in names if p and p not in ("*", "/")]
+    return [p for p in names if p != "self"]
+
+
+def test_help_and_stubs_follow_what_the_module_does():
+    methods, functions = stub_functions()
+    # The stub's methods are those polyfit takes, and its help describes each.
+    for method in methods:
+        quillon.polyfit([1.0, 2.0, 4.0], [1.0, 3.0, 2.0], 1, method=method)
+        assert f'"{method}"' in quillon.polyfit.__doc__, method
+    with pytest.raises(ValueError, match="must be 'normal-equations', 'power-sums'"):
+        quillon.polyfit([1.0, 2.0], [1.0, 2.0], 1, method="not-a-method")
+    # The help's paragraph on weights names the methods that take them, and only those.
+    w_help = quillon.polyfit.__doc__.split("\nw: ")[1].split("\n\n")[0]
+    for method in methods:
+        try:
+            quillon.polyfit([1.0, 2.0, 4.0], [1.0, 3.0, 2.0], 1, method=method, w=[1, -2, 1])
+            takes = True
+        except ValueError:
+            takes = False
+        assert (f'"{method}" take' in w_help or f'"{method}" and' in w_help) == takes, method
+    # Every function and method of the stub has the parameters the module's have.
+    for name, parameters in functions.items():
+        owner, _, attribute = name.rpartition(".")
+        item = getattr(getattr(quillon, owner) if owner else quillon, attribute)
+        assert parameters_of(item, attribute) == parameters, name
