@@ -343,8 +343,8 @@ int main() {
       " R² to %.1Lf digits.\n",
       worst, CorrectDigits(nist.r2.Nearest, exact.RSquared.value()));
 
-  std::vector<TProblem> problems = NistProblems(QUILLON_DATA_DIR);
-  for (TProblem& p : RealProblems(QUILLON_DATA_DIR)) problems.push_back(std::move(p));
+  std::vector<TProblem> problems = NistProblems(QUILLON_TEST_DATA);
+  for (TProblem& p : RealProblems(QUILLON_TEST_DATA)) problems.push_back(std::move(p));
   CompareWithPeers(problems);
   return 0;
 }

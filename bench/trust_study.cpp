@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::vector<TProblem> problems = NistProblems(QUILLON_DATA_DIR);
-  for (TProblem& p : RealProblems(QUILLON_DATA_DIR)) problems.push_back(std::move(p));
+  std::vector<TProblem> problems = NistProblems(QUILLON_TEST_DATA);
+  for (TProblem& p : RealProblems(QUILLON_TEST_DATA)) problems.push_back(std::move(p));
   // The statistics study's series too (calendar time, geophysical, biological), each fit
   // once: Nile and LakeHuron are in both lists.
-  for (TProblem& p : ListedProblems(QUILLON_DATA_DIR, QUILLON_STATISTICS_DIR "/problems.csv"))
+  for (TProblem& p : ListedProblems(QUILLON_TEST_DATA, QUILLON_STATISTICS_DIR "/problems.csv"))
     if (std::none_of(problems.begin(), problems.end(),
                      [&](const TProblem& q) { return q.Name == p.Name && q.Terms == p.Terms; }))
       problems.push_back(std::move(p));

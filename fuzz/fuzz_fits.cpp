@@ -1,9 +1,11 @@
-// Fuzz targets for GaussJordan, PolyFit and PolynomialCurveFit. On every input: no crash
-// or sanitizer report; every failure is one of the error kinds with its own message;
-// entries beyond the counts are never written; Singular is true only together with a
-// singularity message; a successful fit leaves finite outputs.
+// Fuzz targets for GaussJordan, PolyFit, PolynomialCurveFit and OrthogonalPolyFit. On
+// every input: no crash or sanitizer report; every failure is one of the error kinds with
+// its own message; entries beyond the counts are never written; Singular is true only
+// together with a singularity message; a successful fit leaves finite outputs; the
+// orthogonal fit writes nothing when it fails, and its statistics are in their ranges.
 #include <quillon/CurveFit.h>
 #include <quillon/CurveFitIvra.h>
+#include <quillon/CurveFitOrthogonal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,8 @@ bool Known(const std::exception& e) {
   if (typeid(e) == typeid(EIntOverflow)) return m == "Integer overflow";
   if (typeid(e) == typeid(EOutOfMemory)) return m == "Out of memory";
   if (typeid(e) == typeid(EMathError))
-    return m == "Error in GaussJordan: matrix is singular" ||
+    return m.rfind("OrthogonalPolyFit", 0) == 0 ||
+           m == "Error in GaussJordan: matrix is singular" ||
            m == "Error in GaussJordan2: matrix is singular" ||
            m == "PolyFit called with less than one term" ||
            m == "PolyFit called with less than two points" ||
@@ -61,7 +64,7 @@ bool Known(const std::exception& e) {
   return false;
 }
 
-bool IsSingularMessage(const std::exception& e) {
+[[maybe_unused]] bool IsSingularMessage(const std::exception& e) {
   return std::string(e.what()).find("matrix is singular") != std::string::npos;
 }
 
@@ -137,6 +140,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 #endif
   } catch (const std::exception& e) {
     Require(Known(e), "unknown error kind or message");
+  }
+  RequireUntouchedFrom(Coefs, NumTerms);
+#elif defined(FUZZ_ORTHOGONAL_POLY_FIT)
+  const std::int32_t NumPoints = in.Count(40), NumTerms = in.Count(12);
+  const std::vector<Extended> X = Values(in, in.Byte() % 48), Y = Values(in, in.Byte() % 48);
+  // No weights, weights of every class, or small non-negative weights (zeros among them).
+  const std::uint8_t weighting = in.Byte();
+  std::vector<Extended> W;
+  if (weighting % 3 == 1) W = Values(in, in.Byte() % 48);
+  if (weighting % 3 == 2)
+    for (std::uint8_t n = in.Byte() % 48; n > 0; --n)
+      W.push_back(static_cast<Extended>(in.Byte() % 4));
+  std::vector<Extended> Coefs(in.Byte() % 17, Sentinel());
+  TOrthogonalFitStatistics statistics;
+  try {
+    OrthogonalPolyFit(X, Y, W, Coefs, statistics, NumPoints, NumTerms);
+    for (std::int32_t k = 0; k < NumTerms; ++k) Require(Finite(Coefs[k]), "non-finite coefficient");
+    Require(Finite(statistics.ResidualSumOfSquares) && statistics.ResidualSumOfSquares >= 0,
+            "a residual sum of squares that is negative or not finite");
+    Require(statistics.ExpectedDigits >= 0 && statistics.ExpectedDigits <= 19,
+            "expected digits outside 0..19");
+    Require(statistics.InverseDiagonal.size() == static_cast<std::size_t>(NumTerms),
+            "an inverse diagonal of another length");
+  } catch (const std::exception& e) {
+    Require(Known(e), "unknown error kind or message");
+
+    RequireUntouchedFrom(Coefs, 0);  // written only once the fit has succeeded
   }
   RequireUntouchedFrom(Coefs, NumTerms);
 #endif

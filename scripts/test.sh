@@ -9,29 +9,25 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
 jobs=$(nproc)
+# The presets' builds and tests take these (cmake --workflow has no -j of its own).
 export QT_QPA_PLATFORM=offscreen CTEST_OUTPUT_ON_FAILURE=1
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
 
 echo "== layout: every C++ file as .clang-format lays it out"
 find src tests bench fuzz testing \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run --Werror
 
 echo "== release build and tests"
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$jobs"
-# The Python files run below against the pip install.
-ctest --preset release -j"$jobs" -E '^python_'
+# The Python package's tests (label python) run below against its pip install.
+cmake --workflow --preset release
 
 echo "== sanitizer build and tests"
 # The Python module is left out: python itself would need the sanitizers' runtime preloaded.
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j"$jobs"
-ctest --preset sanitize -j"$jobs"
+cmake --workflow --preset sanitize
 
 echo "== the units alone and their tests, and a consumer project against their install"
 rm -rf build/units build/stage build/consumer
-cmake --preset units >/dev/null
-cmake --build --preset units -j"$jobs"
-ctest --preset units -j"$jobs"
+cmake --workflow --preset units
 cmake --install build/units --prefix build/stage >/dev/null
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/consumer
@@ -77,9 +73,10 @@ build/release/bench/quillon_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_report_bench --benchmark_min_time=0.01 >/dev/null
 build/release/bench/quillon_accuracy >/dev/null
 "$venv/bin/python" bench/python_bench.py --quick >/dev/null
-build/release/bench/gui/quillon_gui_bench --hold-seconds 0.2 --events 50 --big-points 20000 --big-steps 1 >/dev/null
+build/release/bench/gui/quillon_gui_bench --hold-seconds 0.2 --events 50 --big-points 20000 --big-steps 1 \
+  --copy-points 20000 --cost-points 20000 --cost-runs 1 >/dev/null
 build/release/bench/quillon_growth --max-points 10000 --repetitions 1 >/dev/null  # 10^7: bench/growth_plot.sh
-echo "== fuzzing, ${FUZZ_SECONDS:-30} s a target"
+echo "== fuzzing, ${FUZZ_SECONDS:-30} s a target (the two newest half of it)"
 scripts/fuzz.sh
 
 echo "all checks passed"

@@ -10,8 +10,13 @@
 // platform by default.
 //
 //   quillon_gui_bench [--hold-seconds S] [--events N] [--big-points N,N...] [--big-steps N]
-//                     [--cancels N]
+//                     [--cancels N] [--copy-points N] [--cost-points N,N...] [--cost-runs N]
+//
+// Last, big data at the command line's cost: a step of the terms in the window on files of
+// 2·10^5 and 2·10^6 points, its CPU time and the window's peak memory as ratios to
+// quillon-report's on the same file, in the same run.
 #include "testing/gui_driver.h"
+#include "testing/main_window_peer.h"
 #include "app/main_window.h"
 #include "engine/data_sets.h"
 #include "engine/exact_comparison.h"
@@ -28,13 +33,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -259,10 +270,187 @@ QString WriteDataFile(const QString& Path, int Count) {
   return Path;
 }
 
+// ---- Big data at the command line's cost ---------------------------------------------
+//
+// A step of the terms in the window on a data file, against quillon-report on the same
+// file in the same run: the CPU time of the step (every thread of the window's process,
+// from the key to the report shown and the window idle) and of the whole command (reading
+// the file, the fit, the report written to /dev/null); the peak memory of the window's
+// process (the file opened, then the step) and of the command. Each in a process of its
+// own, as the kernel accounts a child: the window in this program started again with
+// --terms-step-cost FILE.
+
+struct TCost {
+  double CpuMs = 0;
+  double PeakMb = 0;
+};
+
+double Ms(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+// Runs Argv with its standard output to /dev/null (Quiet) or this program's; its CPU time
+// (user and system) and peak memory, or nothing where it failed. The peak is right only
+// where this process is small: a spawned child's peak starts from the spawning process's
+// (Linux folds the parent's memory into it at the exec), so Measured runs this in a small
+// process of its own.
+std::optional<TCost> ChildCost(std::vector<std::string> Argv, bool Quiet) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (Quiet) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : Argv) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return TCost{Ms(usage.ru_utime) + Ms(usage.ru_stime),
+               static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+// This program started again as a small process (--measure) that runs Argv and prints its
+// cost as its last line; Printed holds what Argv printed before (unless Quiet).
+std::optional<TCost> Measured(const char* Self, bool Quiet, std::vector<std::string> Argv,
+                              std::string& Printed) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  std::vector<std::string> all{Self, "--measure", Quiet ? "quiet" : "show"};
+  all.insert(all.end(), Argv.begin(), Argv.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, Self, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  const std::size_t last = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+  const std::string tail = last == std::string::npos ? text : text.substr(last + 1);
+  Printed = last == std::string::npos ? std::string() : text.substr(0, last + 1);
+  TCost cost;
+  if (std::sscanf(tail.c_str(), "%lf %lf", &cost.CpuMs, &cost.PeakMb) != 2) return std::nullopt;
+  return cost;
+}
+
+// The window's side, in the child: opens File, waits until it is read and reported on,
+// then steps the terms from 3 to 4 and prints the CPU time of the step, in ms.
+int TermsStepCost(const QString& File) {
+  const auto form = std::make_unique<TFormMain>();
+  form->show();
+  if (!QTest::qWaitForWindowExposed(form.get())) return 1;
+  form->OpenDataFile(File);
+  while (form->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  form->repaint();
+  const auto cpu = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Ms(usage.ru_utime) + Ms(usage.ru_stime);
+  };
+  form->eNumTerms.setFocus(Qt::TabFocusReason);
+  const double before = cpu();
+  QTest::keyClick(&form->eNumTerms, Qt::Key_Up);
+  while (form->Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  form->repaint();
+  std::printf("%.3f\n", cpu() - before);
+  return form->MemoResults.Lines.Count() > 0 ? 0 : 1;
+}
+
+// Select All and Copy of the report box on a data file of Points points, ms: of the head and
+// tail the box shows, then of the whole report after Show All, and how long Show All took
+// (wall time, the window handling events throughout).
+void CopyCost(TFormMain& Form, const QString& Folder, int Points) {
+  const QString path = WriteDataFile(Folder + QStringLiteral("/copy-%1.csv").arg(Points), Points);
+  Form.OpenDataFile(path);
+  while (Form.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // The copy's time to the clipboard, and the longest the window went without handling
+  // events meanwhile (a long copy goes a slice at a time).
+  double longest = 0;
+  const auto copy = [&Form, &longest] {
+    QElapsedTimer clock, event;
+    clock.start();
+    Form.MemoResults.selectAll();
+    event.start();
+    Form.MemoResults.CopySelection();
+    longest = Ms(event);
+    while (Form.MemoResults.Copying()) {
+      event.start();
+      QCoreApplication::processEvents();
+      longest = std::max(longest, Ms(event));
+    }
+    const double ms = Ms(clock);
+    Form.MemoResults.moveCursor(QTextCursor::Start);
+    return ms;
+  };
+  const double part = copy();
+  QElapsedTimer clock;
+  clock.start();
+  Form.actShowAllLines.trigger();
+  while (Form.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const double showAll = Ms(clock);
+  const double whole = copy();
+  std::printf(
+      "\nSelect All and Copy of the report box, %d points: head and tail %.1f ms; "
+      "Show All %.0f ms, then the whole report %.1f ms (%lld lines), the window held up "
+      "%.1f ms at most\n",
+      Points, part, showAll, whole, static_cast<long long>(Form.MemoResults.Lines.Count()),
+      longest);
+}
+
+void CommandLineCost(const char* Self, const QString& Folder, const std::vector<int>& Sizes,
+                     int Runs) {
+  std::printf(
+      "\nbig data at the command line's cost: a step of the terms (3 to 4) in the window "
+      "against quillon-report --terms 4 on the same file, median of %d\n",
+      Runs);
+  std::printf("%9s %10s %10s %6s %10s %10s %6s\n", "points", "window ms", "command ms", "ratio",
+              "window MB", "command MB", "ratio");
+  for (const int points : Sizes) {
+    const QString path = WriteDataFile(Folder + QStringLiteral("/cost-%1.csv").arg(points), points);
+    std::vector<double> windowCpu, commandCpu, windowMb, commandMb;
+    for (int run = 0; run < Runs; ++run) {
+      std::string step, ignored;
+      const std::optional<TCost> window =
+          Measured(Self, false, {Self, "--terms-step-cost", path.toStdString()}, step);
+      const std::optional<TCost> command = Measured(
+          Self, true, {QUILLON_REPORT_PROGRAM, "--input", path.toStdString(), "--terms", "4"},
+          ignored);
+      if (!window || !command || step.empty()) {
+        std::fprintf(stderr, "quillon_gui_bench: a run of %d points failed\n", points);
+        return;
+      }
+      windowCpu.push_back(std::atof(step.c_str()));
+      windowMb.push_back(window->PeakMb);
+      commandCpu.push_back(command->CpuMs);
+      commandMb.push_back(command->PeakMb);
+    }
+    const double wc = Summarise(windowCpu).median, cc = Summarise(commandCpu).median;
+    const double wm = Summarise(windowMb).median, cm = Summarise(commandMb).median;
+    std::printf("%9d %10.1f %10.1f %6.2f %10.1f %10.1f %6.2f\n", points, wc, cc, wc / cc, wm, cm,
+                wm / cm);
+  }
+}
+
 // Steps of the terms (up, down, up, ...) on a data file of Points points: for each, the
 // time the key event holds the window (handler), the time to the repainted window with the
 // new report's first lines (first), the time until everything is done and repainted: the
-// whole report in the box and, with the plot window open, its picture and the exact
+// report in the box (its head and tail beyond 10,000 points) and, with the plot window
+// open, its picture and the exact
 // comparison (complete), and the longest the window went without handling events: the
 // largest gap between two ticks of a 5 ms timer, less 5 ms, in the GUI thread's CPU time
 // (cpu gap: the window's own work) and in wall time (wall gap: also the waits for a core,
@@ -283,7 +471,6 @@ void BigDataSteps(TFormMain& form, const QString& folder, int Points, int Steps)
     std::vector<double> handler, first, complete, cpuGap, wallGap;
     form.eNumTerms.setFocus(Qt::TabFocusReason);
     for (int step = 0; step < Steps; ++step) {
-      const QTextDocument* before = form.MemoResults.document();
       QElapsedTimer clock, tick;
       double lastTick = 0, lastCpu = ThreadCpuMs(), longestWall = 0, longestCpu = 0;
       QTimer probe;
@@ -303,8 +490,7 @@ void BigDataSteps(TFormMain& form, const QString& folder, int Points, int Steps)
       double shown = -1;
       while (form.Busy() || shown < 0) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (shown < 0 && form.MemoResults.document() != before &&
-            form.MemoResults.Lines.Count() > 0) {
+        if (shown < 0 && form.Runs.AtHand().Report && form.MemoResults.Lines.Count() > 0) {
           form.repaint();
           shown = Ms(clock);
         }
@@ -343,6 +529,7 @@ void ExactCancelTime(const QString& Folder, int Steps) {
                QByteArray::number(i * i % 17) + '.' + digits + '\n');
   file.close();
   const auto window = std::make_unique<TFormMain>();
+  TFormMainTestPeer peer(*window);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return;
   window->OpenDataFile(file.fileName());
@@ -352,16 +539,16 @@ void ExactCancelTime(const QString& Folder, int Steps) {
   std::vector<double> ms;
   int late = 0;  // comparisons that ended before the step came
   for (int step = 0; step < Steps; ++step) {
-    while (window->ExactWorkerLog().Started < step + 1)
+    while (peer.ExactWork().Started < step + 1)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QTest::qWait(500);
-    const int cancelled = window->ExactWorkerLog().Cancelled;
+    const int cancelled = peer.ExactWork().Cancelled;
     QElapsedTimer clock;
     clock.start();
     SetNumTerms(*window, step % 2 == 0 ? 14 : 15);
-    while (window->ExactWorkerLog().Cancelled == cancelled && clock.elapsed() < 60'000)
+    while (peer.ExactWork().Cancelled == cancelled && clock.elapsed() < 60'000)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
-    if (window->ExactWorkerLog().Cancelled == cancelled)
+    if (peer.ExactWork().Cancelled == cancelled)
       ++late;
     else
       ms.push_back(Ms(clock));
@@ -381,8 +568,28 @@ void ExactCancelTime(const QString& Folder, int Steps) {
 }  // namespace quillon::bench
 
 int main(int argc, char* argv[]) {
-  int holdMs = 3000, events = 1000, bigSteps = 5, cancels = 5;
-  std::vector<int> bigPoints{100'000, 1'000'000};
+  int holdMs = 3000, events = 1000, bigSteps = 5, cancels = 5, costRuns = 3, copyPoints = 200'000;
+  std::vector<int> bigPoints{100'000, 1'000'000}, costPoints{200'000, 2'000'000};
+  const auto sizes = [](const char* List) {
+    std::vector<int> out;
+    for (const QString& n : QString::fromLocal8Bit(List).split(u',', Qt::SkipEmptyParts))
+      out.push_back(n.toInt());
+    return out;
+  };
+  if (argc >= 4 && std::string(argv[1]) == "--measure") {  // a small process that measures
+    const std::optional<quillon::bench::TCost> cost = quillon::bench::ChildCost(
+        std::vector<std::string>(argv + 3, argv + argc), std::string(argv[2]) == "quiet");
+    if (!cost) return 1;
+    std::printf("%.3f %.3f\n", cost->CpuMs, cost->PeakMb);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--terms-step-cost") {  // the window's side
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    quillon::widgets::TToolkit toolkit(argc, argv);
+    toolkit.setAttribute(Qt::AA_Use96Dpi, true);
+    quillon::gui_test::TErrorRecorder recorder;
+    return quillon::bench::TermsStepCost(QString::fromLocal8Bit(argv[2]));
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--hold-seconds" && i + 1 < argc) {
@@ -390,9 +597,13 @@ int main(int argc, char* argv[]) {
     } else if (arg == "--events" && i + 1 < argc) {
       events = std::atoi(argv[++i]);
     } else if (arg == "--big-points" && i + 1 < argc) {
-      bigPoints.clear();
-      for (const QString& n : QString::fromLocal8Bit(argv[++i]).split(u',', Qt::SkipEmptyParts))
-        bigPoints.push_back(n.toInt());
+      bigPoints = sizes(argv[++i]);
+    } else if (arg == "--cost-points" && i + 1 < argc) {
+      costPoints = sizes(argv[++i]);
+    } else if (arg == "--copy-points" && i + 1 < argc) {
+      copyPoints = std::atoi(argv[++i]);
+    } else if (arg == "--cost-runs" && i + 1 < argc) {
+      costRuns = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--big-steps" && i + 1 < argc) {
       bigSteps = std::atoi(argv[++i]);
     } else if (arg == "--cancels" && i + 1 < argc) {
@@ -400,7 +611,8 @@ int main(int argc, char* argv[]) {
     } else {
       std::fprintf(stderr,
                    "usage: quillon_gui_bench [--hold-seconds S] [--events N] "
-                   "[--big-points N,N...] [--big-steps N] [--cancels N]\n");
+                   "[--big-points N,N...] [--big-steps N] [--cancels N] "
+                   "[--copy-points N] [--cost-points N,N...] [--cost-runs N]\n");
       return 2;
     }
   }
@@ -440,6 +652,16 @@ int main(int argc, char* argv[]) {
   }
 #if QUILLON_WITH_PLOT
   if (cancels > 0 && folder.isValid()) quillon::bench::ExactCancelTime(folder.path(), cancels);
+#else
+  (void)cancels;  // no plot window, no exact comparison to cancel
 #endif
+  if (copyPoints > 0 && folder.isValid()) {
+    const auto window = std::make_unique<quillon::TFormMain>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return 1;
+    quillon::bench::CopyCost(*window, folder.path(), copyPoints);
+  }
+  if (!costPoints.empty() && folder.isValid())
+    quillon::bench::CommandLineCost(argv[0], folder.path(), costPoints, costRuns);
   return 0;
 }

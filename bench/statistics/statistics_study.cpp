@@ -49,7 +49,7 @@ struct TStatProblem {
 
 std::vector<TStatProblem> Problems() {
   std::vector<TStatProblem> out;
-  for (TProblem& p : ListedProblems(QUILLON_DATA_DIR, QUILLON_STATISTICS_DIR "/problems.csv"))
+  for (TProblem& p : ListedProblems(QUILLON_TEST_DATA, QUILLON_STATISTICS_DIR "/problems.csv"))
     out.push_back({std::move(p)});
   return out;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "GmpMemory.h"
 #include "PowerSums.h"
 #include "ScaledInteger.h"
 
@@ -29,6 +30,7 @@ namespace {
 using checked::SaturatingAdd;
 using checked::SaturatingMul;
 
+using exact_detail::BitsOfPower;
 using exact_detail::kV;
 using exact_detail::kX;
 using exact_detail::kY;
@@ -69,16 +71,28 @@ struct TSolution {
 // Since R[k]·A·R[l]ᵀ = 0 for l < k, the inverse is
 //   A⁻¹ = sum over k of R[k]ᵀR[k] / (Δk·Δ(k+1)),
 // and its leading parts give integer recurrences for the diagonal (see below).
-TSolution Solve(const TSums& sums, std::int32_t p, const TCancel& cancel) {
-  const auto P = static_cast<std::size_t>(p);
-  // Every integer of the solve is a minor of order at most p of [A | b | I], below
-  // p·(e + log2 p) bits for entries of e bits (Hadamard's bound); about p² + 4p of them
-  // are kept, and a few products of two in the statistics.
+// The sums no points could have made: every check that would otherwise let a corrupt blob
+// reach a division by zero or the root of a negative number.
+[[noreturn]] void NotOfAnyPoints(const char* Routine, const char* Why) {
+  throw EMathError(std::string(Routine) + ": the sums are not those of any points (" + Why + ")");
+}
+
+// The bound on the integers of an elimination of order P over the sums (Hadamard's bound
+// on its minors), held to the work limit before any is made.
+void ReserveElimination(const TSums& sums, std::size_t P) {
   std::size_t entryBits = 0;
   for (const std::vector<mpz_class>* sumsOf : {&sums.S, &sums.T})
     for (const mpz_class& v : *sumsOf)
       entryBits = std::max(entryBits, mpz_sizeinbase(v.get_mpz_t(), 2));
   ReserveBits(SaturatingMul(P * P + 4 * P + 16, SaturatingMul(P, SaturatingAdd(entryBits, 32))));
+}
+
+TSolution Solve(const TSums& sums, std::int32_t p, const TCancel& cancel, const char* Routine) {
+  const auto P = static_cast<std::size_t>(p);
+  // Every integer of the solve is a minor of order at most p of [A | b | I], below
+  // p·(e + log2 p) bits for entries of e bits (Hadamard's bound); about p² + 4p of them
+  // are kept, and a few products of two in the statistics.
+  ReserveElimination(sums, P);
 
   std::vector<mpz_class> A(P * P), R(P * P), r(sums.T);
   auto a = [&](std::size_t i, std::size_t j) -> mpz_class& { return A[i * P + j]; };
@@ -93,9 +107,12 @@ TSolution Solve(const TSums& sums, std::int32_t p, const TCancel& cancel) {
     cancel.Check();
     const mpz_class& piv = a(k, k);
     if (piv == 0) throw EMathError(kSingular);
+    // The leading minors of the normal matrix of points are never negative.
+    if (piv < 0) NotOfAnyPoints(Routine, "a leading minor of the normal matrix is negative");
     delta[k + 1] = piv;
     const mpz_class& previous = delta[k];
     for (std::size_t i = k + 1; i < P; ++i) {
+      cancel.Check();
       const mpz_class& factor = a(k, i);  // A[i][k], by symmetry
       for (std::size_t j = i; j < P; ++j)
         BareissStep(a(i, j), piv, factor, a(k, j), previous, scratch);
@@ -111,6 +128,7 @@ TSolution Solve(const TSums& sums, std::int32_t p, const TCancel& cancel) {
   // Back substitution on U·z = Det·r, fraction-free: z = Det·c, integers.
   s.Z.resize(P);
   for (std::size_t j = P; j-- > 0;) {
+    cancel.Check();
     mpz_mul(scratch.get_mpz_t(), s.Det.get_mpz_t(), r[j].get_mpz_t());
     for (std::size_t l = j + 1; l < P; ++l)
       mpz_submul(scratch.get_mpz_t(), a(j, l).get_mpz_t(), s.Z[l].get_mpz_t());
@@ -124,6 +142,7 @@ TSolution Solve(const TSums& sums, std::int32_t p, const TCancel& cancel) {
   //   a(m) = (a(m-1)·Δ(m+1) + R[m][j]²) / Δm, exactly.
   s.Adjugate.resize(P);
   for (std::size_t j = 0; j < P; ++j) {
+    cancel.Check();
     mpz_class& adj = s.Adjugate[j];
     adj = delta[j];
     for (std::size_t m = j + 1; m < P; ++m) {
@@ -208,7 +227,7 @@ struct TWeighting {
 //   SSres = G·B^sv·(Q·Det - Fit)/Det,  SStot = G·B^sv·(N·Q - T[0]²)/N,  SSreg = SStot - SSres.
 // The weights' scale cancels from the coefficients and from each MSres·[(XᵀVX)⁻¹]jj.
 TExactFit Assemble(const TSums& sums, const TSolution& s, unsigned base, const TWeighting& Weights,
-                   std::int32_t NumTerms) {
+                   std::int32_t NumTerms, const TCancel& Cancel, const char* Routine) {
   const long sx = sums.Channels[kX].Exponent, sy = sums.Channels[kY].Exponent;
   const long sv = Weights.Exponent;
   static_assert(sizeof(long) == sizeof(std::int64_t));
@@ -218,10 +237,17 @@ TExactFit Assemble(const TSums& sums, const TSolution& s, unsigned base, const T
   for (std::int32_t j = 0; j < NumTerms; ++j)
     fit.Coefs.push_back(Rational(Ratio(s.Z[j], s.Det, base, sy - j * sx)));
 
+  // With points, 0 <= SSres <= SStot (the constant term is among the fitted ones); sums
+  // that break either have no statistics (and would divide by zero below).
   const mpz_class residual = sums.Q * s.Det - s.Fit;
+  if (sgn(residual) < 0) NotOfAnyPoints(Routine, "the residual sum of squares is negative");
+  Cancel.Check();
   const mpq_class ssRes = Ratio(residual, s.Det, base, 2 * sy + sv);
   const mpq_class ssTot =
       Ratio(Weights.Total * sums.Q - sums.T[0] * sums.T[0], Weights.Total, base, 2 * sy + sv);
+  if (ssTot < ssRes)
+    NotOfAnyPoints(Routine, "the residual sum of squares is larger than the total one");
+  Cancel.Check();
   const mpq_class ssReg = ssTot - ssRes;
   TExactStatistics& st = fit.Statistics;
   st.RegressionDegreesOfFreedom = NumTerms - 1;
@@ -258,6 +284,7 @@ TExactFit Assemble(const TSums& sums, const TSolution& s, unsigned base, const T
   mpz_divexact(resid.get_mpz_t(), residual.get_mpz_t(), common.get_mpz_t());
   mpz_divexact(below.get_mpz_t(), below.get_mpz_t(), common.get_mpz_t());
   for (std::int32_t j = 0; j < NumTerms; ++j) {
+    Cancel.Check();
     const mpz_class& adj = s.Adjugate[static_cast<std::size_t>(j)];
     mpz_gcd(g.get_mpz_t(), adj.get_mpz_t(), below.get_mpz_t());
     mpq_class square;
@@ -290,6 +317,7 @@ void Check(std::size_t xSize, std::size_t ySize, std::int32_t NumPoints, std::in
 template <bool WithWeights, class ReadPoint>
 TExactFit Fit(unsigned base, std::int32_t NumPoints, std::int32_t NumTerms, ReadPoint read,
               const std::atomic<bool>* Cancel) {
+  const exact_detail::TGmpScope scope(Cancel);
   try {
     const TCancel cancel(Cancel);
     TSums sums(NumTerms);
@@ -305,9 +333,11 @@ TExactFit Fit(unsigned base, std::int32_t NumPoints, std::int32_t NumTerms, Read
         sums.Add(x, y);
       }
     }
-    return exact_detail::FitSums(sums, cancel);
+    return exact_detail::FitSums(sums, cancel, "ExactPolyFit");
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory();
+  } catch (const exact_detail::ESumsBound& e) {
+    throw EMathError(std::string("ExactPolyFit: ") + e.what());
   }
 }
 
@@ -357,15 +387,44 @@ TExactFit BinaryFit(std::span<const Extended> X, std::span<const Extended> Y,
 
 }  // namespace
 
-// The solve of sums of at least as many points as terms. With weights, all of them zero
-// leaves S[0] = 0: singular.
-TExactFit exact_detail::FitSums(const TSums& Sums, const TCancel& Cancel) {
-  const TSolution solution = Solve(Sums, Sums.Terms, Cancel);
+// The solve of sums of at least as many points as terms. Fewer points of non-zero weight
+// than terms are fewer distinct x values than terms: singular, as their normal matrix is.
+TExactFit exact_detail::FitSums(const TSums& Sums, const TCancel& Cancel, const char* Routine) {
+  if (Sums.Count < static_cast<std::uint64_t>(Sums.Terms)) throw EMathError(kSingular);
+  const TSolution solution = Solve(Sums, Sums.Terms, Cancel, Routine);
   Cancel.Check();
+  // The results' scales: each coefficient and standard deviation carries a power of the
+  // base of up to |2sy - 2j·sx| + |sv|, bounded with the rest before it is made.
+  const auto bitsOf = [&](long e) {
+    return BitsOfPower(Sums.Base, static_cast<unsigned long>(e < 0 ? -e : e));
+  };
+  const long sx = Sums.Channels[kX].Exponent, sy = Sums.Channels[kY].Exponent;
+  std::uint64_t scales = bitsOf(2 * sy + Sums.WeightExponent());
+  for (long j = 0; j < Sums.Terms; ++j)
+    scales = SaturatingAdd(scales, SaturatingAdd(bitsOf(sy - j * sx), bitsOf(2 * sy - 2 * j * sx)));
+  ReserveBits(SaturatingMul(scales, 2));
   return Assemble(
       Sums, solution, Sums.Base,
       TWeighting{Sums.S[0], Sums.WeightExponent(), static_cast<std::int64_t>(Sums.Count)},
-      Sums.Terms);
+      Sums.Terms, Cancel, Routine);
+}
+
+mpz_class exact_detail::LeadingMinor(const TSums& Sums, std::size_t Order, const TCancel& Cancel) {
+  ReserveElimination(Sums, Order);
+  std::vector<mpz_class> A(Order * Order);
+  auto a = [&](std::size_t i, std::size_t j) -> mpz_class& { return A[i * Order + j]; };
+  for (std::size_t i = 0; i < Order; ++i)
+    for (std::size_t j = i; j < Order; ++j) a(i, j) = Sums.S[i + j];
+  mpz_class previous = 1, scratch;
+  for (std::size_t k = 0; k < Order; ++k) {
+    Cancel.Check();
+    if (a(k, k) == 0) return 0;
+    for (std::size_t i = k + 1; i < Order; ++i)
+      for (std::size_t j = i; j < Order; ++j)
+        BareissStep(a(i, j), a(k, k), a(k, i), a(k, j), previous, scratch);
+    previous = a(k, k);
+  }
+  return previous;
 }
 
 ECancelled::ECancelled() : EQuillonError("ExactPolyFit: cancelled") {}

@@ -2,6 +2,7 @@
 #include "PowerSums.h"
 
 #include <quillon/Checked.h>
+#include <quillon/ExactSums.h>
 
 #include <algorithm>
 #include <array>
@@ -95,7 +96,7 @@ const mpz_class* TSums::Align(const TScaled& v, TChannelIndex c) {
     const auto d = static_cast<unsigned long>(ch.Exponent - v.Exponent);
     ch.Bits = SaturatingAdd(ch.Bits, BitsOfPower(Base, d));  // every value so far grows by B^d
     ReserveSums();
-    Rescale(d, c);
+    Rescale(d, c, TCancel(nullptr));
     ch.Exponent = v.Exponent;
   }
   const mpz_class* aligned = &v.Mantissa;
@@ -116,7 +117,9 @@ const mpz_class* TSums::Align(const TScaled& v, TChannelIndex c) {
 // A bound on the sums' size once every point is within the channels' bits: V·X^k has
 // v + k·x bits, T[k] y more, Q v + 2y, and the count of points adds its own bits (at
 // least 32) to each sum. Without weights v is 0.
-void TSums::ReserveSums() const {
+namespace {
+
+std::uint64_t BoundOf(std::int32_t Terms, const TChannel (&Channels)[3], std::uint64_t Points) {
   const std::uint64_t x = Channels[kX].Bits, y = Channels[kY].Bits, v = Channels[kV].Bits;
   const auto p = static_cast<std::uint64_t>(Terms);
   const std::uint64_t top = 2 * p - 2;
@@ -128,14 +131,73 @@ void TSums::ReserveSums() const {
   total = SaturatingAdd(total, SaturatingMul(p, SaturatingAdd(v, y)));
   total = SaturatingAdd(total, SaturatingMul(p * (p - 1) / 2, x));
   total = SaturatingAdd(total, SaturatingAdd(SaturatingMul(2, v), SaturatingMul(3, y)));
-  total = SaturatingAdd(total, SaturatingMul(countBits, top + p + 4));
+  return SaturatingAdd(total, SaturatingMul(countBits, top + p + 4));
+}
+
+// A channel's bits once its scale drops to Exponent (not above its own).
+void LowerBits(TChannel& ch, unsigned Base, long Exponent) {
+  if (ch.Set && Exponent < ch.Exponent)
+    ch.Bits = SaturatingAdd(ch.Bits,
+                            BitsOfPower(Base, static_cast<unsigned long>(ch.Exponent - Exponent)));
+}
+
+// A binary channel's bits once written in decimal (ToDecimal).
+void DecimalBits(TChannel& ch) {
+  if (!ch.Set) return;
+  ch.Bits = ch.Exponent < 0
+                ? SaturatingAdd(ch.Bits, BitsOfPower(10, static_cast<unsigned long>(-ch.Exponent)))
+                : SaturatingAdd(ch.Bits, static_cast<std::uint64_t>(ch.Exponent));
+}
+
+}  // namespace
+
+std::uint64_t TSums::BoundBits() const { return BoundOf(Terms, Channels, Points); }
+
+std::uint64_t TSums::MergedBoundBits(const TSums& Other) const {
+  if (Points == 0) return Other.BoundBits();
+  if (Other.Points == 0) return BoundBits();
+  TChannel a[3] = {Channels[0], Channels[1], Channels[2]};
+  TChannel b[3] = {Other.Channels[0], Other.Channels[1], Other.Channels[2]};
+  if (Base != Other.Base)
+    for (TChannel& ch : Base == 2 ? a : b) DecimalBits(ch);
+  const unsigned base = std::max(Base, Other.Base);
+  for (TChannel& ch : a)
+    if (Base != base && ch.Exponent > 0) ch.Exponent = 0;
+  for (TChannel& ch : b)
+    if (Other.Base != base && ch.Exponent > 0) ch.Exponent = 0;
+  // Sums without weights as sums with every weight 1 (MakeWeighted).
+  if (Weighted != Other.Weighted) {
+    const bool unweightedSet = (Weighted ? Other.Count : Count) > 0;
+    (Weighted ? b : a)[kV] = TChannel{unweightedSet, 0, unweightedSet ? 1U : 0U};
+  }
+  for (const TChannelIndex c : {kX, kY, kV}) {
+    if (!b[c].Set) continue;
+    if (!a[c].Set) {
+      a[c] = b[c];
+      continue;
+    }
+    const long e = std::min(a[c].Exponent, b[c].Exponent);
+    LowerBits(a[c], base, e);
+    LowerBits(b[c], base, e);
+    a[c].Bits = std::max(a[c].Bits, b[c].Bits);
+  }
+  return BoundOf(Terms, a, SaturatingAdd(Points, Other.Points));
+}
+
+void TSums::ReserveSums() const {
+  const std::uint64_t total = BoundBits();
+  if (total > kMaxSumsBits)
+    throw ESumsBound(
+        "the power sums would hold more than 2^30 bits (values of too many digits, "
+        "or of scales too far apart)");
   ReserveBits(total);
 }
 
-void TSums::Multiply(TChannelIndex c, const mpz_class& Factor) {
+void TSums::Multiply(TChannelIndex c, const mpz_class& Factor, const TCancel& Cancel) {
   if (c == kX) {  // S[k] and T[k] carry X^k
     power_ = Factor;
     for (std::size_t k = 1; k < S.size(); ++k) {
+      Cancel.Check();
       S[k] *= power_;
       if (k < T.size()) T[k] *= power_;
       if (k + 1 < S.size()) power_ *= Factor;
@@ -145,48 +207,50 @@ void TSums::Multiply(TChannelIndex c, const mpz_class& Factor) {
     Q *= Factor;
     Q *= Factor;
   } else {  // every sum carries V once
-    for (mpz_class& s : S) s *= Factor;
+    for (mpz_class& s : S) {
+      Cancel.Check();
+      s *= Factor;
+    }
     for (mpz_class& t : T) t *= Factor;
     Q *= Factor;
   }
 }
 
-void TSums::Rescale(unsigned long d, TChannelIndex c) {
+void TSums::Rescale(unsigned long d, TChannelIndex c, const TCancel& Cancel) {
   if (d == 0) return;
   mpz_class factor;
   if (Base == 2)
     mpz_setbit(factor.get_mpz_t(), d);
   else
     mpz_ui_pow_ui(factor.get_mpz_t(), Base, d);
-  Multiply(c, factor);
+  Multiply(c, factor, Cancel);
 }
 
-void TSums::Lower(TChannelIndex c, long Exponent) {
+void TSums::Lower(TChannelIndex c, long Exponent, const TCancel& Cancel) {
   TChannel& ch = Channels[c];
   if (!ch.Set || Exponent >= ch.Exponent) return;
   const auto d = static_cast<unsigned long>(ch.Exponent - Exponent);
   ch.Bits = SaturatingAdd(ch.Bits, BitsOfPower(Base, d));
   ReserveSums();
-  Rescale(d, c);
+  Rescale(d, c, Cancel);
   ch.Exponent = Exponent;
 }
 
 // m·2^e is m·5^-e·10^e for e < 0 and the integer m·2^e·10^0 for e >= 0: exact either way.
-void TSums::ToDecimal() {
+void TSums::ToDecimal(const TCancel& Cancel) {
   for (const TChannelIndex c : {kX, kY, kV}) {
     TChannel& ch = Channels[c];
     if (!ch.Set) continue;
     mpz_class factor;
+    DecimalBits(ch);
+    ReserveSums();
     if (ch.Exponent < 0) {
       mpz_ui_pow_ui(factor.get_mpz_t(), 5, static_cast<unsigned long>(-ch.Exponent));
-      ch.Bits = SaturatingAdd(ch.Bits, BitsOfPower(10, static_cast<unsigned long>(-ch.Exponent)));
     } else {
       mpz_setbit(factor.get_mpz_t(), static_cast<mp_bitcnt_t>(ch.Exponent));
-      ch.Bits = SaturatingAdd(ch.Bits, static_cast<std::uint64_t>(ch.Exponent));
       ch.Exponent = 0;
     }
-    ReserveSums();
-    Multiply(c, factor);
+    Multiply(c, factor, Cancel);
   }
   Base = 10;
 }
@@ -200,15 +264,24 @@ void TSums::MakeWeighted() {
   ch.Bits = ch.Set ? 1 : 0;
 }
 
-void TSums::Merge(const TSums& Other) {
+void TSums::Merge(const TSums& Other, const TCancel& Cancel) {
   if (Other.Points == 0) return;
   if (Points == 0) {
     *this = Other;
     return;
   }
+  if (Other.Points > UINT64_MAX - Points)
+    throw ESumsBound("the merged sums would count more than 18446744073709551615 points");
+  // The whole merge's size is bounded before any of it is computed.
+  const std::uint64_t bound = MergedBoundBits(Other);
+  if (bound > kMaxSumsBits)
+    throw ESumsBound(
+        "the merged power sums would hold more than 2^30 bits (their scales are "
+        "too far apart)");
+  ReserveBits(SaturatingMul(bound, 2));  // both sides at the common scale
   // Both sides on copies, so that a refused step leaves this object as it was.
   TSums a(*this), b(Other);
-  if (a.Base != b.Base) (a.Base == 2 ? a : b).ToDecimal();
+  if (a.Base != b.Base) (a.Base == 2 ? a : b).ToDecimal(Cancel);
   if (a.Weighted != b.Weighted) (a.Weighted ? b : a).MakeWeighted();
   for (const TChannelIndex c : {kX, kY, kV}) {
     TChannel &ca = a.Channels[c], &cb = b.Channels[c];
@@ -218,13 +291,14 @@ void TSums::Merge(const TSums& Other) {
       continue;
     }
     const long e = std::min(ca.Exponent, cb.Exponent);
-    a.Lower(c, e);
-    b.Lower(c, e);
+    a.Lower(c, e, Cancel);
+    b.Lower(c, e, Cancel);
     ca.Bits = std::max(ca.Bits, cb.Bits);
   }
   a.Points += b.Points;
   a.Count += b.Count;
   a.ReserveSums();
+  Cancel.Check();
   for (std::size_t k = 0; k < a.S.size(); ++k) a.S[k] += b.S[k];
   for (std::size_t k = 0; k < a.T.size(); ++k) a.T[k] += b.T[k];
   a.Q += b.Q;
@@ -237,10 +311,14 @@ namespace {
 
 constexpr char kTag[8] = {'Q', 'U', 'I', 'L', 'S', 'U', 'M', 'S'};
 constexpr std::uint32_t kVersion = 1;
-constexpr long kMaxExponent = 1L << 20;
+// A bound on the exponents read, far beyond any that sums within kMaxSumsBits can have (a
+// decimal's exponent below -20000 needs as many digits again), so that no arithmetic on
+// them can overflow; CheckSums holds each to what its channel's values allow.
+constexpr std::int64_t kMaxReadExponent = std::int64_t{1} << 40;
 
 // CRC-32 (IEEE 802.3, reflected, polynomial 0xEDB88320), as zlib's crc32.
-std::uint32_t Crc32(std::span<const std::uint8_t> Bytes) {
+// The flag is read every megabyte (some milliseconds).
+std::uint32_t Crc32(std::span<const std::uint8_t> Bytes, const TCancel& Cancel) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -251,7 +329,10 @@ std::uint32_t Crc32(std::span<const std::uint8_t> Bytes) {
     return t;
   }();
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : Bytes) crc = table[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+  for (std::size_t i = 0; i < Bytes.size(); ++i) {
+    if (i % (1 << 20) == 0) Cancel.Check();
+    crc = table[(crc ^ Bytes[i]) & 0xFFu] ^ (crc >> 8);
+  }
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -319,7 +400,8 @@ class TReader {
 };
 
 // A bound on the bits of every integer of a channel, from the sums of even powers: each is
-// at least the largest of its terms, V·X^2k >= X^2k, V·Y² >= Y² and S[0] >= V.
+// at least the largest of its terms, V·X^2k >= X^2k, V·Y² >= Y² and S[0] >= V (every V of
+// a point counted is at least 1). The x values are read only with two terms or more.
 std::uint64_t BitsFromSums(const TSums& s, TChannelIndex c) {
   const auto bits = [](const mpz_class& v) {
     return static_cast<std::uint64_t>(mpz_sizeinbase(v.get_mpz_t(), 2));
@@ -330,9 +412,87 @@ std::uint64_t BitsFromSums(const TSums& s, TChannelIndex c) {
   return s.S.size() > 2 ? bits(s.S[2]) / 2 + 1 : 1;
 }
 
+[[noreturn]] void Inconsistent(const std::string& Why) { Refuse(Why + " (corrupt)"); }
+
+const char* const kChannelName[] = {"x", "y", "the weights"};
+
+// The range of a channel's common exponent: the smallest exponent of its values. A binary
+// value is m·2^e with e from -16445 (the smallest subnormal) to 16383, a weight's square
+// twice that; a decimal's text has no digit of weight above 10^20000 and is at least
+// 10^-20000 in size, so its exponent is at least -20000 less its digits, of which an
+// integer of b bits has at most b·log10(2) + 1; decimal sums made from binary ones keep
+// exponents from -16445 to 0.
+void CheckExponent(const TSums& s, TChannelIndex c) {
+  const TChannel& ch = s.Channels[c];
+  if (!ch.Set) return;
+  const long twice = c == kV ? 2 : 1;
+  long low = 0, high = 0;
+  if (s.Base == 2) {
+    low = -16445 * twice;
+    high = 16383 * twice;
+  } else {
+    if (c == kX && s.S.size() <= 2) return;  // x is read only with two terms or more
+    const auto digits = static_cast<long>(
+        std::min<std::uint64_t>(ch.Bits * 30103 / 100000 + 2, std::uint64_t{1} << 40));
+    low = -kMaxDecimalExponent * twice - digits;
+    high = kMaxDecimalExponent * twice;
+  }
+  if (ch.Exponent < low || ch.Exponent > high)
+    Inconsistent(std::string("the scale of ") + kChannelName[c] + ", " +
+                 (s.Base == 2 ? "2^" : "10^") + std::to_string(ch.Exponent) +
+                 ", is beyond any its values can have");
+}
+
+// Every check that sums made from points pass, cheap ones first, before anything is
+// computed from them: counts against sums, scales against sizes, signs, Cauchy-Schwarz on
+// each pair of neighbouring rows of the moment matrix, and the rank that few points give.
+void CheckSums(TSums& s, const TCancel& Cancel) {
+  for (std::size_t k = 0; k < s.S.size(); k += 2)
+    if (sgn(s.S[k]) < 0) Inconsistent("a sum of even powers is negative");
+  if (sgn(s.Q) < 0) Inconsistent("the sum of squares is negative");
+  if (!s.Weighted && s.S[0] != mpz_class(static_cast<unsigned long>(s.Count)))
+    Inconsistent("the sum of weights is not the count of points");
+  if (s.Weighted && s.S[0] < mpz_class(static_cast<unsigned long>(s.Count)))
+    Inconsistent("the sum of weights is below the count of weighted points");
+  if (s.Count == 0) {
+    bool zero = s.Q == 0;
+    for (const mpz_class& v : s.S) zero = zero && v == 0;
+    for (const mpz_class& v : s.T) zero = zero && v == 0;
+    if (!zero) Inconsistent("sums of no points are not zero");
+    return;
+  }
+  for (const TChannelIndex c : {kX, kY, kV}) {
+    s.Channels[c].Bits = BitsFromSums(s, c);
+    CheckExponent(s, c);
+  }
+  // Sums within the bound as read can still describe points whose sums at a common scale
+  // would pass it.
+  if (s.BoundBits() > kMaxSumsBits)
+    Inconsistent("the sums' scales and sizes are beyond any the fit makes");
+  // The moment matrix of the points [S[i + j] T[i]; T[j] Q] is positive semidefinite: so
+  // is each of its 2×2 principal minors.
+  mpz_class left, right;
+  const auto below = [&](const mpz_class& a, const mpz_class& b, const mpz_class& c) {
+    Cancel.Check();
+    left = a * b;
+    right = c * c;
+    return left < right;
+  };
+  const std::size_t p = s.T.size();
+  for (std::size_t i = 0; i + 1 < p; ++i)
+    if (below(s.S[2 * i], s.S[2 * i + 2], s.S[2 * i + 1]))
+      Inconsistent("the sums of powers of x are not those of any points");
+  for (std::size_t k = 0; k < p; ++k)
+    if (below(s.S[2 * k], s.Q, s.T[k])) Inconsistent("the sums with y are not those of any points");
+  // m points of non-zero weight make a moment matrix of rank m at most.
+  if (s.Count < p && LeadingMinor(s, static_cast<std::size_t>(s.Count) + 1, Cancel) != 0)
+    Inconsistent("the sums are not those of " + std::to_string(s.Count) +
+                 " points of non-zero weight");
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> SumsToBytes(const TSums& Sums) {
+std::vector<std::uint8_t> SumsToBytes(const TSums& Sums, const TCancel& Cancel) {
   TWriter w;
   w.Bytes(kTag, sizeof kTag);
   w.Unsigned(kVersion, 4);
@@ -348,19 +508,22 @@ std::vector<std::uint8_t> SumsToBytes(const TSums& Sums) {
   w.Unsigned(Sums.Points, 8);
   w.Unsigned(Sums.Count, 8);
   for (const TChannel& ch : Sums.Channels) w.Unsigned(static_cast<std::uint64_t>(ch.Exponent), 8);
-  for (const mpz_class& v : Sums.S) w.Integer(v);
+  for (const mpz_class& v : Sums.S) {
+    Cancel.Check();
+    w.Integer(v);
+  }
   for (const mpz_class& v : Sums.T) w.Integer(v);
   w.Integer(Sums.Q);
   std::vector<std::uint8_t>& out = w.Out();
   const std::uint64_t length = out.size() + 4;
   for (int i = 0; i < 8; ++i)
     out[12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-  const std::uint32_t crc = Crc32(out);
+  const std::uint32_t crc = Crc32(out, Cancel);
   w.Unsigned(crc, 4);
   return std::move(out);
 }
 
-TSums SumsFromBytes(std::span<const std::uint8_t> Bytes) {
+TSums SumsFromBytes(std::span<const std::uint8_t> Bytes, const TCancel& Cancel) {
   constexpr std::size_t kHeader = 8 + 4 + 8;
   if (Bytes.size() < kHeader || std::memcmp(Bytes.data(), kTag, sizeof kTag) != 0)
     Refuse("not serialised exact sums");
@@ -374,13 +537,17 @@ TSums SumsFromBytes(std::span<const std::uint8_t> Bytes) {
            std::to_string(length) + " they state (truncated or padded)");
   const std::span<const std::uint8_t> body = Bytes.first(Bytes.size() - 4);
   TReader tail(Bytes.last(4));
-  if (Crc32(body) != tail.Unsigned(4)) Refuse("the checksum does not match (corrupt)");
+  if (Crc32(body, Cancel) != tail.Unsigned(4)) Refuse("the checksum does not match (corrupt)");
 
   TReader h(body.subspan(kHeader));
   const std::uint64_t terms = h.Unsigned(4);
-  if (terms < 1 || terms > 1000) Refuse("the number of terms is out of range (corrupt)");
-  const std::int64_t p = static_cast<std::int64_t>(terms);
-  checked::ReserveWork(p * (p + 4), 2 * sizeof(mpz_class));
+  if (terms < 1 || terms > static_cast<std::uint64_t>(kMaxExactSumsTerms))
+    Refuse("the number of terms, " + std::to_string(terms) + ", is not from 1 to " +
+           std::to_string(kMaxExactSumsTerms) + " (corrupt)");
+  // No sums the unit makes are larger than kMaxSumsBits; these are read into integers
+  // as large as they are.
+  if (SaturatingMul(body.size(), 8) > kMaxSumsBits)
+    Refuse("the sums are larger than any the fit makes (corrupt)");
   ReserveBits(SaturatingMul(body.size(), 8));
   TSums s(static_cast<std::int32_t>(terms));
   const std::uint64_t base = h.Unsigned(1), weighted = h.Unsigned(1), set = h.Unsigned(1);
@@ -397,9 +564,10 @@ TSums SumsFromBytes(std::span<const std::uint8_t> Bytes) {
   for (std::size_t c = 0; c < 3; ++c) {
     TChannel& ch = s.Channels[c];
     ch.Set = (set >> c & 1) != 0;
-    ch.Exponent = static_cast<long>(static_cast<std::int64_t>(h.Unsigned(8)));
-    if (ch.Exponent < -kMaxExponent || ch.Exponent > kMaxExponent)
+    const auto exponent = static_cast<std::int64_t>(h.Unsigned(8));
+    if (exponent < -kMaxReadExponent || exponent > kMaxReadExponent)
       Refuse("an exponent is out of range (corrupt)");
+    ch.Exponent = static_cast<long>(exponent);
     if (!ch.Set && ch.Exponent != 0) Refuse("an unused scale is not 0 (corrupt)");
     if (ch.Set && s.Count == 0) Refuse("sums of no weighted points have a scale (corrupt)");
   }
@@ -407,20 +575,7 @@ TSums SumsFromBytes(std::span<const std::uint8_t> Bytes) {
   for (mpz_class& v : s.T) h.Integer(v);
   h.Integer(s.Q);
   if (kHeader + h.At() != body.size()) Refuse("the bytes go on after the sums (corrupt)");
-  for (std::size_t k = 0; k < s.S.size(); k += 2)
-    if (sgn(s.S[k]) < 0) Refuse("a sum of even powers is negative (corrupt)");
-  if (sgn(s.Q) < 0) Refuse("the sum of squares is negative (corrupt)");
-  if (!s.Weighted && s.S[0] != mpz_class(static_cast<unsigned long>(s.Count)))
-    Refuse("the sum of weights is not the count of points (corrupt)");
-  if (s.Weighted && (s.Count == 0) != (s.S[0] == 0))
-    Refuse("the sum of weights and the count of points disagree (corrupt)");
-  if (s.Count == 0) {
-    bool zero = s.Q == 0;
-    for (const mpz_class& v : s.S) zero = zero && v == 0;
-    for (const mpz_class& v : s.T) zero = zero && v == 0;
-    if (!zero) Refuse("sums of no points are not zero (corrupt)");
-  }
-  for (const TChannelIndex c : {kX, kY, kV}) s.Channels[c].Bits = BitsFromSums(s, c);
+  CheckSums(s, Cancel);
   return s;
 }
 

@@ -350,9 +350,10 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   // five of the terms and three of double-extended pairs of them.
   const std::int64_t points = NumPoints, terms = NumTerms;
   checked::WorkBudget budget;
-  // With the statistics, two more arrays of the terms (the projections' errors and the
-  // coefficients' bounds), and the caller's InverseDiagonal.
-  const std::int64_t termArrays = Statistics != nullptr ? 7 : 5;
+  // The coefficients until all has succeeded; with the statistics, two more arrays of the
+  // terms (the projections' errors and the coefficients' bounds), and the caller's
+  // InverseDiagonal.
+  const std::int64_t termArrays = Statistics != nullptr ? 8 : 6;
   budget.Reserve(4 * points + termArrays * terms, sizeof(Extended))
       .Reserve(3 * terms, sizeof(Pair));
   // The caller's three arrays of the terms: InverseDiagonal, TermSumsOfSquares and
@@ -385,33 +386,39 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   // block, which the checked run writes again, pass by pass, before it reads it.
   const auto results = checked::PlainThenChecked<false>(
       [&]<class Ops>(Ops) { return fit.template Run<Ops>(mapping, w); });
-  for (std::size_t j = 0; j < t; ++j)
-    Ix::At(Coefs, static_cast<std::int32_t>(j)) = checked::Add(w.Next[j].hi, w.Next[j].lo);
-
-  if (Statistics == nullptr) return;
-  Statistics->ResidualSumOfSquares = std::get<6>(results);
+  // Nothing of the caller's is written until every figure is made: a statistic beyond the
+  // extended range leaves Coefs as they were, as any other failure does.
+  const std::span<Extended> coefs = take(terms);
+  for (std::size_t j = 0; j < t; ++j) coefs[j] = checked::Add(w.Next[j].hi, w.Next[j].lo);
+  const auto writeCoefs = [&] {
+    for (std::size_t j = 0; j < t; ++j) Ix::At(Coefs, static_cast<std::int32_t>(j)) = coefs[j];
+  };
+  if (Statistics == nullptr) return writeCoefs();
+  TOrthogonalFitStatistics statistics;
+  statistics.ResidualSumOfSquares = std::get<6>(results);
   std::int32_t counted = NumPoints;
   if constexpr (kWeighted)
     counted = static_cast<std::int32_t>(
         std::count_if(W.begin(), W.begin() + NumPoints, [](Extended v) { return v != 0; }));
-  Statistics->WeightedPoints = counted;
-  Statistics->InverseDiagonal.assign(t, 0);
-  Statistics->TermSumsOfSquares.assign(t, 0);
-  Statistics->CoefficientErrorBounds.assign(t, 0);
+  statistics.WeightedPoints = counted;
+  statistics.InverseDiagonal.assign(t, 0);
+  statistics.TermSumsOfSquares.assign(t, 0);
+  statistics.CoefficientErrorBounds.assign(t, 0);
   const std::span<Extended> errors = take(terms);
   const std::span<Extended> bounds = take(terms);
   const Extended u = std::ldexp(1.0L, -64);
-  const Extended residualError =
-      ProjectionErrors(w.D, w.Gamma, w.Cross, Statistics->ResidualSumOfSquares, errors,
-                       Statistics->TermSumsOfSquares);
-  Statistics->ResidualErrorBound = kExpectedErrorGrowth * u * residualError;
-  CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, Statistics->InverseDiagonal,
-                      bounds, w.Next, w.Current, w.Previous);
+  const Extended residualError = ProjectionErrors(
+      w.D, w.Gamma, w.Cross, statistics.ResidualSumOfSquares, errors, statistics.TermSumsOfSquares);
+  statistics.ResidualErrorBound = kExpectedErrorGrowth * u * residualError;
+  CoefficientAnalysis(mapping, w.Alpha, w.Beta, w.Gamma, errors, statistics.InverseDiagonal, bounds,
+                      w.Next, w.Current, w.Previous);
   for (std::size_t j = 0; j < t; ++j)
-    Statistics->CoefficientErrorBounds[j] = kExpectedErrorGrowth * u * bounds[j];
-  Statistics->Reach = mapping.Reach;
-  Statistics->ExpectedDigits =
-      ExpectedDigits(Coefs.first(t), Statistics->CoefficientErrorBounds, mapping.Reach);
+    statistics.CoefficientErrorBounds[j] = kExpectedErrorGrowth * u * bounds[j];
+  statistics.Reach = mapping.Reach;
+  statistics.ExpectedDigits =
+      ExpectedDigits(coefs, statistics.CoefficientErrorBounds, mapping.Reach);
+  writeCoefs();
+  *Statistics = std::move(statistics);
 }
 
 void Dispatch(std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,

@@ -1,6 +1,8 @@
 #include "app/column_dialog.h"
 
 #include <QFormLayout>
+#include <QLocale>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -14,19 +16,36 @@ TColumnDialog::TColumnDialog(QWidget* Parent, const QString& FileName,
     : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Choose Columns"));
   setMinimumWidth(320);
-  lblQuestion.setText(QStringLiteral("%1 has %2 data columns. Which are x and y?")
-                          .arg(FileName)
-                          .arg(Columns.size()));
+  const QLocale locale;
+  QString question = QStringLiteral("%1 has %2 data columns. Which are x and y?")
+                         .arg(FileName, locale.toString(static_cast<qulonglong>(Columns.size())));
+  if (Columns.size() > kListedColumns)
+    question += QStringLiteral(" The first %1 are listed.")
+                    .arg(locale.toString(static_cast<qulonglong>(kListedColumns)));
+  lblQuestion.setText(question);
   lblQuestion.setWordWrap(true);
   lblX.setText(QStringLiteral("&x:"));
   lblX.setBuddy(&cbX);
   lblY.setText(QStringLiteral("&y:"));
   lblY.setBuddy(&cbY);
-  for (std::size_t c = 0; c < Columns.size(); ++c) {
-    const QString name = Columns[c].empty() ? QStringLiteral("column %1").arg(c + 1)
-                                            : QString::fromStdString(Columns[c]);
-    cbX.addItem(name);
-    cbY.addItem(name);
+  QStringList names;
+  for (std::size_t c = 0; c < Columns.size() && c < kListedColumns; ++c) {
+    const std::string& name = Columns[c];
+    if (name.empty()) {
+      names.append(QStringLiteral("column %1").arg(c + 1));
+      continue;
+    }
+    // A name is shown in at most kLongestName characters, cut with an ellipsis.
+    QString shown = QString::fromStdString(name.substr(0, 4 * kLongestName));
+    if (name.size() > 4 * kLongestName || shown.size() > kLongestName)
+      shown = shown.left(kLongestName) + u'…';
+    names.append(shown);
+  }
+  cbX.addItems(names);
+  cbY.addItems(names);
+  for (QComboBox* box : {&cbX, &cbY}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(24);
   }
   cbX.setCurrentIndex(0);
   cbY.setCurrentIndex(Columns.size() > 1 ? 1 : 0);

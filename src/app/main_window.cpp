@@ -1,28 +1,16 @@
 #include "app/main_window.h"
 
-#include "app/column_dialog.h"
-#include "app/import_dialog.h"
-#include "report/report_lines.h"
 #include "widgets/application.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QHBoxLayout>
 #include <QLocale>
 #include <QMetaObject>
 
-#include <atomic>
-#include <chrono>
 #include <exception>
 #include <initializer_list>
-#include <span>
-#include <string>
-#include <thread>
 #include <utility>
 
 namespace quillon {
@@ -30,19 +18,6 @@ namespace quillon {
 TFormMain* FormMain = nullptr;
 
 namespace {
-
-// The report box as the list of lines a report is written to. The box lays out the lines
-// once, when the report is complete or has failed.
-class TMemoReportLines final : public TLines {
- public:
-  explicit TMemoReportLines(widgets::TMemo& Memo) : memo_(Memo), update_(Memo.Lines) {}
-  void Clear() override { memo_.Lines.Clear(); }
-  void Add(const std::string& Line) override { memo_.Lines.Add(QString::fromStdString(Line)); }
-
- private:
-  widgets::TMemo& memo_;
-  widgets::TMemoLines::TUpdate update_;
-};
 
 // Sizes in pixels, for 96 pixels per inch (8 and 9 points).
 //
@@ -59,7 +34,10 @@ QFont WindowFont() {
 }
 
 // "Courier New", or the system's fixed-pitch font where no font stands in for it: the
-// report's columns line up only in a fixed-pitch font.
+// report's columns line up only in a fixed-pitch font. Its letters are whole pixels apart,
+// 7 at 12 pixels, as the screen fonts of its size have always been: with the box's text
+// flush with its frame, the longest header of a built-in set ("Data Set: NIST 10th-order
+// polynomial, Fit Test# 1", 49 letters) is one line in the laid-out box's 343 pixels.
 QFont ReportFont() {
   QFont font(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::TypeWriter);
@@ -68,109 +46,30 @@ QFont ReportFont() {
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(12);
   }
+  font.setHintingPreference(QFont::PreferFullHinting);
   return font;
-}
-
-// A long report goes into the report box this many lines at a time.
-constexpr int kLinesPerChunk = 1024;
-
-// The report's lines, as far as the report got, joined into chunks for TMemo::LoadLines.
-QStringList ReportChunks(const TFitReport& Report) {
-  QStringList chunks;
-  QString chunk;
-  int lines = 0;
-  for (const std::string& line : ReportLines(Report)) {
-    if (lines > 0) chunk += u'\n';
-    chunk += QString::fromStdString(line);
-    if (++lines == kLinesPerChunk) {
-      chunks.append(std::move(chunk));
-      chunk = QString();
-      lines = 0;
-    }
-  }
-  if (lines > 0) chunks.append(std::move(chunk));
-  return chunks;
-}
-
-// The picture the plot window shows: the curves beside the fitted one are all drawn, and its
-// check boxes keep those they leave out.
-TPlotData PlotWindowPicture(const TFitReport& Report) {
-  return MakePlotData(Report, TPlotCurves{.Exact = true, .Orthogonal = true});
-}
-
-#if QUILLON_WITH_PLOT
-// The digits the exact unit works with for the data of a run (run_rules.h).
-int ExactDigits(const TRunData& Data) {
-  if (Data.File) return Data.Digits;
-  const auto n = static_cast<std::size_t>(Data.DataSet.NumPoints);
-  return DecimalDigits(DecimalTexts(std::span(Data.DataSet.X).first(n)),
-                       DecimalTexts(std::span(Data.DataSet.Y).first(n)));
-}
-
-// Whether the plot window still lacks what it shows beside a run's fit: the exact
-// comparison and every method compared.
-bool NeedsComparison(const TFitReport& Report) {
-  return Report.HasFit() && (!Report.Exact || !Report.Comparison);
-}
-
-// The run with the exact comparison and every method compared, both from one exact
-// solution, as quillon-report --exact --compare gives them (each method timed over
-// kComparisonSeconds). Once Cancel is set, ECancelled passes.
-std::shared_ptr<const TFitReport> Compared(const TRunData& Data, const TFitReport& Report,
-                                           const std::atomic<bool>* Cancel) {
-  const TFitData fit = Data.Fit();
-  const TExactSolution solution = SolveExactly(fit, Report.NumTerms, Cancel);
-  auto compared = std::make_shared<TFitReport>(Report);
-  compared->Exact = CompareWithExact(solution, *compared);
-  compared->Comparison = CompareMethods(fit, Report.NumTerms, solution, kComparisonSeconds);
-  return compared;
-}
-
-// Waits while Gate is held (TFormMain::HoldExactComparisons), unless Cancelled is set.
-void WaitAtGate(std::mutex& Gate, const std::atomic<bool>& Cancelled) {
-  while (!Cancelled) {
-    if (Gate.try_lock()) {
-      Gate.unlock();
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-#endif
-
-// The canonical path of a file, to tell whether two paths name the same file.
-QString CanonicalPath(const QString& Path) {
-  const QFileInfo info(Path);
-  const QString canonical = info.canonicalFilePath();
-  return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-// Shows an error in the error box once the event at hand is over: while files are being
-// dropped, a box would hold up the program they come from until it is dismissed.
-void ShowErrorAfterEvent(QObject& Context, std::exception_ptr Error) {
-  QMetaObject::invokeMethod(
-      &Context, [Error] { widgets::Application.HandleException(Error); }, Qt::QueuedConnection);
 }
 
 }  // namespace
 
-void TFormMain::TBusyCursor::Show(bool Busy) {
-  if (Busy == shown_) return;
-  shown_ = Busy;
-  if (Busy)
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-  else
-    QApplication::restoreOverrideCursor();
+TFormMain::TFormMain() {
+  SetUpControls();
+  SetUpProgressLine();
+  SetUpNotices();
+  SetUpImport();
+  SetUpEvents();  // last, so that setting up the controls runs nothing
 }
 
-TFormMain::TFormMain() {
+// The window and its controls as laid out, their tab order, and how they follow the
+// window's size.
+void TFormMain::SetUpControls() {
   setWindowTitle(QStringLiteral("Quillon v" QUILLON_PRODUCT_VERSION));
   SetBounds(243, 104, 385, 464);
   setFont(WindowFont());
 
   MemoResults.SetBounds(16, 16, 345, 377);
   MemoResults.setFont(ReportFont());
+  MemoResults.SetTextMargin(0);
   MemoResults.SetReadOnly(true);
   MemoResults.Lines.Add(QStringLiteral("Memo1"));
 
@@ -219,47 +118,11 @@ TFormMain::TFormMain() {
            &lblDataSet, &seDataSet, &lblTestNo, &seTestNo, &lblNumTerms, &eNumTerms, &udNumTerms})
     SetAnchors(*control, {.Left = true, .Top = false, .Right = false, .Bottom = true});
   SetMinSize(385 - 26, 464 - 257);  // Close 8 pixels right of the arrows; the box 120 high
+}
 
-  // The progress line, over the report box's lower edge while work goes on for long.
-  pnlProgress.setGeometry(17, 367, 343, 25);
-  pnlProgress.setFrameShape(QFrame::StyledPanel);
-  pnlProgress.setAutoFillBackground(true);
-  pnlProgress.hide();
-  auto* progressLayout = new QHBoxLayout(&pnlProgress);
-  progressLayout->setContentsMargins(6, 2, 4, 2);
-  progressLayout->addWidget(&lblProgress, 1);
-  progressLayout->addWidget(&pbProgress);
-  pbProgress.setRange(0, 0);  // how far cannot be told: the bar shows that work goes on
-  pbProgress.setTextVisible(false);
-  pbProgress.setFixedWidth(90);
-  SetAnchors(pnlProgress, {.Left = true, .Top = false, .Right = true, .Bottom = true});
-  progressDelay_.setSingleShot(true);
-  connect(&progressDelay_, &QTimer::timeout, this, [this] {
-    if (!Busy()) return;
-    pnlProgress.show();
-    pnlProgress.raise();
-  });
-  for (widgets::TWorker* worker : {&reader_, &runner_, &plotter_})
-    worker->OnIdle = [this] { UpdateBusy(); };
-
-  // The notice line, where the progress line goes, beneath it while both show.
-  pnlNotice.setGeometry(17, 367, 343, 25);
-  pnlNotice.setFrameShape(QFrame::StyledPanel);
-  pnlNotice.setAutoFillBackground(true);
-  pnlNotice.hide();
-  auto* noticeLayout = new QHBoxLayout(&pnlNotice);
-  noticeLayout->setContentsMargins(6, 2, 2, 2);
-  noticeLayout->addWidget(&lblNotice, 1);
-  noticeLayout->addWidget(&btnNoticeClose);
-  btnNoticeClose.setText(QStringLiteral("×"));
-  btnNoticeClose.setToolTip(QStringLiteral("Dismiss"));
-  btnNoticeClose.setAutoRaise(true);
-  btnNoticeClose.setFocusPolicy(Qt::NoFocus);
-  SetAnchors(pnlNotice, {.Left = true, .Top = false, .Right = true, .Bottom = true});
-  pnlProgress.raise();
-  connect(&btnNoticeClose, &QToolButton::clicked, &pnlNotice, &QWidget::hide);
-
-  // Events last, so that setting up the controls runs nothing.
+// The handlers, the commands with their shortcuts and the context menu, and what the
+// data-file session, the runs and the plot window tell the window.
+void TFormMain::SetUpEvents() {
   OnShow = [this](widgets::TObject& Sender) { FormShow(Sender); };
   btnClose.OnClick = [this](widgets::TObject& Sender) { btnCloseClick(Sender); };
   seDataSet.OnChange = [this](widgets::TObject& Sender) { seDataSetChange(Sender); };
@@ -267,45 +130,61 @@ TFormMain::TFormMain() {
   udNumTerms.OnClick = [this](widgets::TObject& Sender, widgets::TUpDownButton Button) {
     udNumTermsClick(Sender, Button);
   };
+  OnDropFiles = [this](widgets::TObject& Sender, const QStringList& Files) {
+    FormDropFiles(Sender, Files);
+  };
+  MaxDropFiles = 1;  // one data file at a time
 
   // The user's own data and the plot window: the report box's context menu and shortcuts
-  // anywhere in the window, and files dropped on it.
+  // anywhere in the window.
+  std::vector<widgets::TAction*> actions{&actOpenDataFile};
   actOpenDataFile.setShortcut(QKeySequence::Open);
-#if QUILLON_WITH_PLOT
-  actShowPlot.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  for (QAction* action :
-       {static_cast<QAction*>(&actOpenDataFile), static_cast<QAction*>(&actShowPlot)}) {
-#else
-  for (QAction* action : {static_cast<QAction*>(&actOpenDataFile)}) {
-#endif
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-    MemoResults.AddContextAction(action);
-  }
-  SetUpImport();
+  actOpenDataFile.OnExecute = [this](widgets::TObject& Sender) { actOpenDataFileExecute(Sender); };
   ChooseDataFile = [this] {
     return QFileDialog::getOpenFileName(
         this, QStringLiteral("Open Data File"), QString(),
         QStringLiteral("Data files (*.csv *.tsv *.txt *.dat);;All files (*)"));
   };
-  ChooseColumns = [this](const QString& FileName,
-                         const std::vector<std::string>& Columns) -> std::optional<TColumnChoice> {
-    TColumnDialog dialog(this, FileName, Columns);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.Choice();
+  DataFile.OnOpened = [this](const TOpenDataFile& File) { FileOpened(File); };
+
+  Runs.OnBusyChanged = [this] { UpdateBusy(); };
+  MemoResults.OnLoadProgress = [this] { UpdateBusy(); };
+  Runs.OnShown = [this] { ShowReportPart(); };
+  actShowAllLines.setEnabled(false);
+  actShowAllLines.OnExecute = [this](widgets::TObject& Sender) { actShowAllLinesExecute(Sender); };
+  MemoResults.AddContextAction(&actShowAllLines);
+  pnlReportPart.SetAction(QStringLiteral("Show All"));
+  pnlReportPart.OnAction = [this](widgets::TObject& Sender) { actShowAllLinesExecute(Sender); };
+  Runs.OnReport = [this](const std::shared_ptr<const TRunData>& Data,
+                         const std::shared_ptr<const TFitReport>& Report,
+                         std::optional<TPlotData> Picture) {
+    RunShown(Data, Report, std::move(Picture));
   };
-  actOpenDataFile.OnExecute = [this](widgets::TObject& Sender) { actOpenDataFileExecute(Sender); };
+  DataFile.OnIdle = [this] { UpdateBusy(); };
 #if QUILLON_WITH_PLOT
+  actions.push_back(&actShowPlot);
+  actShowPlot.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   actShowPlot.OnExecute = [this](widgets::TObject& Sender) { actShowPlotExecute(Sender); };
+  Runs.OnRunStarts = [this] {
+    ShowReportPart();
+    plotRuns_.Abandon();
+  };
+  Runs.OnFitting = [this](const TRunAtHand& Run) { plotRuns_.ShowAtHand(Run); };
+  pnlTrust.SetAction(QStringLiteral("Show Plot"));
+  pnlTrust.OnAction = [this](widgets::TObject&) { actShowPlot.trigger(); };
+  Runs.PictureWanted = [this] { return PlotWindow.isVisible(); };
+  plotRuns_.OnIdle = [this] { UpdateBusy(); };
   // Closed, the plot window wants no more work: an exact comparison under way stops.
   PlotWindow.OnClose = [this] {
-    plotter_.Abandon();
+    plotRuns_.Abandon();
     UpdateBusy();
   };
 #endif
-  OnDropFiles = [this](widgets::TObject& Sender, const QStringList& Files) {
-    FormDropFiles(Sender, Files);
-  };
+  for (QAction* action : actions) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    MemoResults.AddContextAction(action);
+  }
 }
 
 void TFormMain::btnCloseClick(widgets::TObject& /*Sender*/) { Close(); }
@@ -313,8 +192,10 @@ void TFormMain::btnCloseClick(widgets::TObject& /*Sender*/) { Close(); }
 void TFormMain::FormShow(widgets::TObject& /*Sender*/) { RunFitTest(udNumTerms.Position()); }
 
 void TFormMain::seDataSetChange(widgets::TObject& /*Sender*/) {
-  CloseDataFile();    // the selector returns to the built-in sets
-  reader_.Abandon();  // and a file still being read is no longer wanted
+  // The selector returns to the built-in sets, and a file still being read is no longer
+  // wanted.
+  DataFile.Close();
+  pnlMissingValues.hide();
   RunFitTest(udNumTerms.Position());
 }
 
@@ -324,133 +205,37 @@ void TFormMain::udNumTermsClick(widgets::TObject& /*Sender*/, widgets::TUpDownBu
   RunFitTest(udNumTerms.Position());
 }
 
-TRunData TFormMain::CurrentData() const {
-  TRunData data;
-  if (dataFile_) {
-    data.File = dataFile_;
-    data.Digits = dataFileDigits_;
+std::shared_ptr<const TRunData> TFormMain::CurrentData() const {
+  auto data = std::make_shared<TRunData>();
+  if (const TOpenDataFile* file = DataFile.File()) {
+    data->File = file->Data;
+    data->Digits = file->Digits;
+    data->Points = file->Points;
   } else {
-    data.DataSet = LoadDataSet(seDataSet.Value());
+    data->DataSet = LoadDataSet(seDataSet.Value());
   }
   return data;
 }
 
 void TFormMain::RunFitTest(std::int32_t NumTerms) {
-  auto data = std::make_shared<const TRunData>(CurrentData());
-  const std::int32_t testNo = seTestNo.Value();
-  // Whatever runs for an earlier selection is no longer wanted.
-  ++run_;
-  runner_.Abandon();
-  plotter_.Abandon();
-  if (MemoResults.Loading()) MemoResults.Lines.Clear();
-  if (!RunsInline(data->Fit().NumPoints)) {
-    StartRun(std::move(data), testNo, NumTerms);
-    UpdateBusy();
-    return;
-  }
-  auto report = std::make_shared<const TFitReport>(MakeFitReport(data->Fit(), testNo, NumTerms));
-  report_ = report;
-  reportData_ = data;
-#if QUILLON_WITH_PLOT
-  ShowInPlot(data, report, std::nullopt);
-#endif
-  UpdateBusy();
-  TMemoReportLines lines(MemoResults);
-  WriteFitReport(*report, lines);
-}
-
-void TFormMain::StartRun(std::shared_ptr<const TRunData> Data, std::int32_t TestNo,
-                         std::int32_t NumTerms) {
-#if QUILLON_WITH_PLOT
-  const bool picture = PlotWindow.isVisible();
-#else
-  const bool picture = false;
-#endif
-  runningPoints_ = Data->Fit().NumPoints;
-  // The job sees only what it is given; the window only in its result, on the GUI thread.
-  runner_.Submit([this, Data, TestNo, NumTerms, picture, log = runLog_] {
-    {
-      const std::lock_guard lock(log->Mutex);
-      log->NumTerms.push_back(NumTerms);
-    }
-    auto report = std::make_shared<const TFitReport>(MakeFitReport(Data->Fit(), TestNo, NumTerms));
-    QStringList lines = ReportChunks(*report);
-    std::optional<TPlotData> plot;
-    if (picture) plot = PlotWindowPicture(*report);
-    return widgets::TWorker::TResult([this, Data, report, lines, plot]() mutable {
-      ShowRun(Data, report, std::move(lines), std::move(plot));
-    });
-  });
-}
-
-void TFormMain::ShowRun(std::shared_ptr<const TRunData> Data,
-                        std::shared_ptr<const TFitReport> Report, QStringList Lines,
-                        std::optional<TPlotData> Picture) {
-  report_ = Report;
-  reportData_ = Data;
-#if QUILLON_WITH_PLOT
-  ShowInPlot(Data, Report, std::move(Picture));
-#else
-  (void)Picture;
-#endif
-  // The error box of a run that fails opens once the report box holds what the report got
-  // to (nothing for a failed fit), as it does for a run made within the event.
-  const auto failed = [Report] {
-    if (Report->Failed()) widgets::Application.HandleException(Report->Error);
-  };
-  if (Lines.isEmpty()) {
-    MemoResults.Lines.Clear();
-    UpdateBusy();
-    failed();
-    return;
-  }
-  MemoResults.LoadLines(std::move(Lines), [this, failed] {
-    UpdateBusy();
-    failed();
-  });
-  UpdateBusy();
-}
-
-std::vector<std::int32_t> TFormMain::WorkerRuns() const {
-  const std::lock_guard lock(runLog_->Mutex);
-  return runLog_->NumTerms;
-}
-
-std::unique_lock<std::mutex> TFormMain::HoldWorkerRuns() const {
-  return std::unique_lock(runLog_->Mutex);
-}
-
-TFormMain::TExactWork TFormMain::ExactWorkerLog() const {
-  const std::lock_guard lock(runLog_->Mutex);
-  return runLog_->Exact;
-}
-
-std::unique_lock<std::mutex> TFormMain::HoldExactComparisons() const {
-  return std::unique_lock(runLog_->ExactGate);
+  Runs.Run(CurrentData(), seTestNo.Value(), NumTerms);
 }
 
 bool TFormMain::Busy() const {
-  return reader_.Busy() || runner_.Busy() || plotter_.Busy() || MemoResults.Loading();
+  bool busy = DataFile.Busy() || Runs.Fitting() || Runs.Writing() || MemoResults.Copying();
+#if QUILLON_WITH_PLOT
+  busy = busy || plotRuns_.Busy();
+#endif
+  return busy;
 }
 
-void TFormMain::UpdateBusy() {
-  const bool busy = Busy();
-  busyCursor_.Show(busy);
-  if (!busy) {
-    progressDelay_.stop();
-    pnlProgress.hide();
-    return;
-  }
-  if (reader_.Busy())
-    lblProgress.setText(QStringLiteral("Reading %1…").arg(readingName_));
-  else if (runner_.Busy())
-    lblProgress.setText(
-        QStringLiteral("Fitting %1 points…").arg(QLocale().toString(runningPoints_)));
-  else if (MemoResults.Loading())
-    lblProgress.setText(QStringLiteral("Writing the report…"));
-  else
-    lblProgress.setText(QStringLiteral("Comparing with the exact solution…"));
-  if (!pnlProgress.isVisible() && !progressDelay_.isActive()) progressDelay_.start(ProgressDelayMs);
+void TFormMain::actShowAllLinesExecute(widgets::TObject& /*Sender*/) {
+  Runs.Box().ShowAll([this] {
+    ShowReportPart();
+    UpdateBusy();
+  });
+  ShowReportPart();
+  UpdateBusy();
 }
 
 void TFormMain::actOpenDataFileExecute(widgets::TObject& /*Sender*/) {
@@ -459,159 +244,48 @@ void TFormMain::actOpenDataFileExecute(widgets::TObject& /*Sender*/) {
 
 void TFormMain::FormDropFiles(widgets::TObject& /*Sender*/, const QStringList& Files) {
   if (Files.size() > 1) {
-    ShowErrorAfterEvent(*this, std::make_exception_ptr(EDataError(
-                                   QStringLiteral("%1 files were dropped; Quillon opens one data "
-                                                  "file at a time")
-                                       .arg(Files.size())
-                                       .toStdString())));
-    return;
-  }
-  Open(Files.front(), /*ErrorsAfterEvent=*/true);
-}
-
-void TFormMain::OpenDataFile(const QString& Path) { Open(Path, /*ErrorsAfterEvent=*/false); }
-
-void TFormMain::Open(const QString& Path, bool ErrorsAfterEvent) {
-  reader_.Abandon();  // a newer file replaces one still being read
-  TReadOptions options{.Columns = std::nullopt, .DropMissing = true};
-  // The file that is open, opened again: read with the columns and options chosen for it.
-  if (dataFile_ && CanonicalPath(Path) == dataFilePath_) options = dataFileOptions_;
-  Read(Path, options, ErrorsAfterEvent);
-}
-
-void TFormMain::Read(const QString& Path, const TReadOptions& Options, bool AfterEvent) {
-  if (const QFileInfo info(Path); info.isFile() && !ReadsInline(info.size())) {
-    readingName_ = info.fileName();
-    reader_.Submit([this, Path, Options]() -> widgets::TWorker::TResult {
-      try {
-        auto file = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
-        const int digits = DecimalDigits(file->XText, file->YText);
-        return [this, Path, Options, file, digits] { FileRead(Path, Options, file, digits); };
-      } catch (const EColumnChoiceNeeded& e) {
-        return [this, Path, Options, columns = ColumnNames(e)] {
-          AskColumns(Path, Options, columns, false);
-        };
-      } catch (const EDataError&) {  // one an option mends: the import dialog
-        if (auto fault = MendableFault(std::current_exception()))
-          return [this, Path, Options, fault] { AskReadOptions(Path, Options, fault, false); };
-        throw;
-      }  // any other error: the error box
-    });
-    UpdateBusy();
-    return;
-  }
-  try {
-    auto file = std::make_shared<const TUserData>(ReadDataFile(Path.toStdString(), Options));
-    FileRead(Path, Options, file, DecimalDigits(file->XText, file->YText));
-  } catch (const EColumnChoiceNeeded& e) {
-    AskColumns(Path, Options, ColumnNames(e), AfterEvent || !isVisible());
-  } catch (...) {
-    if (auto fault = MendableFault(std::current_exception()))  // the import dialog
-      return AskReadOptions(Path, Options, fault, AfterEvent || !isVisible());
-    if (AfterEvent)
-      ShowErrorAfterEvent(*this, std::current_exception());
-    else
-      widgets::Application.HandleException(std::current_exception());
-  }
-}
-
-void TFormMain::AskColumns(const QString& Path, const TReadOptions& Options,
-                           std::vector<std::string> Columns, bool AfterEvent) {
-  if (AfterEvent) {
-    // Not while files are being dropped, nor before the window has appeared.
+    const auto error = std::make_exception_ptr(
+        EDataError(QStringLiteral("%1 files were dropped; Quillon opens one data file at a time")
+                       .arg(Files.size())
+                       .toStdString()));
+    // Once the drop is over: a box would hold up the program the files come from.
     QMetaObject::invokeMethod(
-        this,
-        [this, Path, Options, Columns = std::move(Columns)] {
-          AskColumns(Path, Options, Columns, false);
-        },
-        Qt::QueuedConnection);
+        this, [error] { widgets::Application.HandleException(error); }, Qt::QueuedConnection);
     return;
   }
-  const std::optional<TColumnChoice> choice = ChooseColumns(QFileInfo(Path).fileName(), Columns);
-  if (!choice) return;            // cancelled: nothing changes
-  TReadOptions chosen = Options;  // as imported, with the columns chosen
-  chosen.Columns = choice;
-  Read(Path, chosen, false);
+  DataFile.Open(Files.front(), /*AfterEvent=*/true);
+  UpdateBusy();
 }
 
-void TFormMain::FileRead(const QString& Path, const TReadOptions& Options,
-                         std::shared_ptr<const TUserData> File, int Digits) {
-  dataFile_ = std::move(File);
-  dataFileDigits_ = Digits;
-  dataFilePath_ = CanonicalPath(Path);
-  dataFileOptions_ = Options;
-  if (dataFile_->DroppedRows > 0) {
-    const auto rows = static_cast<qlonglong>(dataFile_->DroppedRows);
-    lblNotice.setText(QStringLiteral("%1: left out %2 %3 with a missing value")
-                          .arg(QString::fromStdString(dataFile_->Name))
-                          .arg(QLocale().toString(rows))
-                          .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
-    lblNotice.setToolTip(lblNotice.text());
-    pnlNotice.show();
-  } else {
-    pnlNotice.hide();
-  }
+void TFormMain::OpenDataFile(const QString& Path) {
+  DataFile.Open(Path, /*AfterEvent=*/false);
+  UpdateBusy();
+}
+
+void TFormMain::FileOpened(const TOpenDataFile& File) {
+  ShowFileNotices(File);
   if (isVisible()) RunFitTest(udNumTerms.Position());
 }
 
-void TFormMain::CloseDataFile() {
-  dataFile_.reset();
-  dataFilePath_.clear();
-  dataFileOptions_ = {};
-  pnlNotice.hide();
+// A run shown: the notices it calls for, and the plot window.
+void TFormMain::RunShown(const std::shared_ptr<const TRunData>& Data,
+                         const std::shared_ptr<const TFitReport>& Report,
+                         std::optional<TPlotData> Picture) {
+  ShowRunNotices(*Data, *Report);
+#if QUILLON_WITH_PLOT
+  plotRuns_.Show(Data, Report, std::move(Picture));
+#else
+  (void)Picture;
+#endif
 }
 
 #if QUILLON_WITH_PLOT
 void TFormMain::actShowPlotExecute(widgets::TObject& /*Sender*/) {
   const bool wasVisible = PlotWindow.isVisible();
   PlotWindow.Open(*this);
-  // The run shown, now with the exact comparison; nothing is run again.
-  if (!wasVisible && report_) ShowInPlot(reportData_, report_, std::nullopt);
-}
-
-void TFormMain::ShowInPlot(const std::shared_ptr<const TRunData>& Data,
-                           const std::shared_ptr<const TFitReport>& Report,
-                           std::optional<TPlotData> Picture) {
-  if (!PlotWindow.isVisible()) return;
-  const std::int32_t points = Data->Fit().NumPoints;
-  const bool compare = NeedsComparison(*Report);
-  if (!compare && Picture) {
-    PlotWindow.ShowRun(std::move(*Picture));
-    return;
-  }
-  if (RunsInline(points) &&
-      (!compare || ExactRunsInline(points, Report->NumTerms, ExactDigits(*Data)))) {
-    PlotWindow.ShowRun(PlotWindowPicture(compare ? *Compared(*Data, *Report, nullptr) : *Report));
-    return;
-  }
-  // What there is now; the comparisons, and the picture of big data, from the worker. A
-  // newer run, or the plot window closed, cancels them.
-  if (Picture)
-    PlotWindow.ShowRun(std::move(*Picture), compare);
-  else if (RunsInline(points))
-    PlotWindow.ShowRun(PlotWindowPicture(*Report), compare);
-  plotter_.Submit([this, Data, Report, compare, run = run_,
-                   log = runLog_](const std::atomic<bool>& Cancelled) -> widgets::TWorker::TResult {
-    std::shared_ptr<const TFitReport> shown = Report;
-    if (compare) {
-      const auto count = [&log](int TExactWork::*Counter) {
-        const std::lock_guard lock(log->Mutex);
-        ++(log->Exact.*Counter);
-      };
-      count(&TExactWork::Started);
-      WaitAtGate(log->ExactGate, Cancelled);
-      try {
-        shown = Compared(*Data, *Report, &Cancelled);
-      } catch (const ECancelled&) {
-        count(&TExactWork::Cancelled);
-        return [] {};  // no longer wanted: dropped unseen
-      }
-    }
-    TPlotData picture = PlotWindowPicture(*shown);
-    return [this, run, picture]() mutable {
-      if (run == run_ && PlotWindow.isVisible()) PlotWindow.ShowRun(std::move(picture));
-    };
-  });
+  // The run at hand, at once: with the exact comparison where its report is there, else its
+  // points until it is; nothing is run again.
+  if (!wasVisible) plotRuns_.ShowAtHand(Runs.AtHand());
   UpdateBusy();
 }
 #endif

@@ -6,15 +6,99 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quillon {
 
+TFittedTable::TFittedTable(QWidget* Parent) : QTableWidget(Parent) {
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setWordWrap(true);
+  setTextElideMode(Qt::ElideNone);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+}
+
+void TFittedTable::SetRows(const QStringList& Header, const std::vector<std::vector<TCell>>& Rows) {
+  clearSpans();
+  setRowCount(0);
+  setColumnCount(static_cast<int>(Header.size()));
+  setHorizontalHeaderLabels(Header);
+  setRowCount(static_cast<int>(Rows.size()));
+  for (int r = 0; r < static_cast<int>(Rows.size()); ++r) {
+    const std::vector<TCell>& cells = Rows[static_cast<std::size_t>(r)];
+    for (int c = 0; c < static_cast<int>(cells.size()) && c < columnCount(); ++c) {
+      const TCell& cell = cells[static_cast<std::size_t>(c)];
+      auto* item = new QTableWidgetItem(cell.Text);
+      item->setToolTip(cell.Tip.isEmpty() ? cell.Text : cell.Tip);
+      const bool spans = c + 1 == static_cast<int>(cells.size()) && c + 1 < columnCount();
+      item->setTextAlignment((c == 0 || spans ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+      setItem(r, c, item);
+      if (spans) setSpan(r, c, 1, columnCount() - c);
+    }
+  }
+  FitColumns();
+}
+
+void TFittedTable::FitColumns() {
+  const int columns = columnCount();
+  if (columns == 0) return;
+  const QFontMetrics metrics(font());
+  QFont bold = horizontalHeader()->font();
+  bold.setBold(true);
+  const QFontMetrics headerMetrics(bold);
+  constexpr int kPadding = 14;  // a cell's margins and a gap to its neighbour
+  std::vector<int> natural(static_cast<std::size_t>(columns), 0);
+  for (int c = 0; c < columns; ++c) {
+    const QTableWidgetItem* h = horizontalHeaderItem(c);
+    if (h != nullptr)
+      natural[static_cast<std::size_t>(c)] = headerMetrics.horizontalAdvance(h->text()) + kPadding;
+  }
+  for (int r = 0; r < rowCount(); ++r)
+    for (int c = 0; c < columns; ++c) {
+      if (columnSpan(r, c) > 1) break;  // a spanning cell wraps instead
+      if (const QTableWidgetItem* i = item(r, c))
+        natural[static_cast<std::size_t>(c)] = std::max(
+            natural[static_cast<std::size_t>(c)], metrics.horizontalAdvance(i->text()) + kPadding);
+    }
+  int total = 0;
+  for (const int w : natural) total += w;
+  const int room = viewport()->width();
+  const int extra = columns > 1 && total < room ? (room - total) / (columns - 1) : 0;
+  for (int c = 0; c < columns; ++c)
+    setColumnWidth(c, natural[static_cast<std::size_t>(c)] + (c > 0 ? extra : 0));
+  // Rows one line high; a spanning row as high as its text wrapped to the cells it spans.
+  for (int r = 0; r < rowCount(); ++r) {
+    int height = metrics.height() + 8;
+    for (int c = 0; c < columns; ++c) {
+      const QTableWidgetItem* spanning = item(r, c);
+      if (columnSpan(r, c) < 2 || spanning == nullptr) continue;
+      int width = 0;
+      for (int k = c; k < columns; ++k) width += columnWidth(k);
+      const QRect room(0, 0, std::max(1, width - kPadding), 1 << 20);
+      height = std::max(
+          height, metrics.boundingRect(room, Qt::TextWordWrap, spanning->text()).height() + 8);
+    }
+    setRowHeight(r, height);
+  }
+}
+
+void TFittedTable::resizeEvent(QResizeEvent* Event) {
+  QTableWidget::resizeEvent(Event);
+  FitColumns();
+}
+
 TPlotCanvas::TPlotCanvas(QWidget* Parent) : QWidget(Parent) {
-  setMinimumSize(320, 220);
+  setMinimumSize(plot::MinimumPictureSize());  // everything in the picture whole
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -24,8 +108,7 @@ void TPlotCanvas::SetPlot(TPlotData Plot) {
   update();
 }
 
-void TPlotCanvas::SwapCurve(std::vector<TPlotPoint> TPlotData::*Curve,
-                            std::vector<TPlotPoint>& Other) {
+void TPlotCanvas::SwapCurve(std::vector<TPoint> TPlotData::*Curve, std::vector<TPoint>& Other) {
   (plot_.*Curve).swap(Other);
   picture_ = QImage();
   update();
@@ -46,22 +129,48 @@ void TPlotCanvas::paintEvent(QPaintEvent* /*Event*/) {
 namespace {
 
 constexpr int kGap = 8;             // between the main window and the plot window
-constexpr int kCanvasHeight = 500;  // of the picture, when the window first opens
-constexpr int kTableRowHeight = 22;
-// The methods compared: a header and a row for each of four methods, under a caption.
-constexpr int kMethodsHeight = (1 + 4) * kTableRowHeight + 24;
+constexpr int kCanvasHeight = 480;  // of the picture, when the window first opens
 
-// Where a window of FrameSize goes beside Owner (both frames) on a screen's free Area.
-QRect Beside(const QRect& Owner, QSize FrameSize, const QRect& Area) {
-  const QSize size = FrameSize.boundedTo(Area.size());
-  int left = Owner.right() + 1 + kGap;  // right of the owner
-  if (left + size.width() - 1 > Area.right()) {
-    left = Owner.left() - kGap - size.width();  // left of it
-    if (left < Area.left())                     // over it, from the screen's edge it is nearer to
-      left = Owner.center().x() < Area.center().x() ? Area.right() + 1 - size.width() : Area.left();
+// The height a table needs for its header and Rows rows of one line (TFittedTable's).
+int TableHeight(const QTableWidget& Table, int Rows) {
+  const int row = Table.fontMetrics().height() + 8;
+  return Table.horizontalHeader()->sizeHint().height() + Rows * row + 2 * Table.frameWidth() + 2;
+}
+
+// The same for the methods compared, under their caption.
+int MethodsHeight(const QWidget& Panel, const QLabel& Caption, const QTableWidget& Table,
+                  int Rows) {
+  const QMargins margins = Panel.layout()->contentsMargins();
+  return margins.top() + margins.bottom() + Panel.layout()->spacing() +
+         Caption.sizeHint().height() + TableHeight(Table, Rows);
+}
+
+// Where a window of Desired frame size goes beside Owner's frame on a screen's free Area:
+// right of it, else left of it, made narrower down to Least where the room on that side is
+// short; where neither side has room for Least, flush with the screen's edge on the side
+// where it covers less of Owner, at the width that covers the least (Least or the room on
+// that side, whichever is wider). Top-aligned with Owner, wholly on Area.
+QRect Beside(const QRect& Owner, QSize Desired, QSize Least, const QRect& Area) {
+  Desired = Desired.boundedTo(Area.size());
+  Least = Least.boundedTo(Desired);
+  const int top = std::clamp(Owner.top(), Area.top(), Area.bottom() + 1 - Desired.height());
+  const int rightRoom = Area.right() - Owner.right() - kGap;
+  const int leftRoom = Owner.left() - kGap - Area.left();
+  if (rightRoom >= Least.width())
+    return {Owner.right() + 1 + kGap, top, std::min(Desired.width(), rightRoom), Desired.height()};
+  if (leftRoom >= Least.width()) {
+    const int width = std::min(Desired.width(), leftRoom);
+    return {Owner.left() - kGap - width, top, width, Desired.height()};
   }
-  const int top = std::clamp(Owner.top(), Area.top(), Area.bottom() + 1 - size.height());
-  return {QPoint(left, top), size};
+  const int rightWidth = std::max(Least.width(), rightRoom);
+  const int leftWidth = std::max(Least.width(), leftRoom);
+  const QRect right(Area.right() + 1 - rightWidth, top, rightWidth, Desired.height());
+  const QRect left(Area.left(), top, leftWidth, Desired.height());
+  const auto covered = [&Owner](const QRect& Frame) {
+    const QRect both = Frame.intersected(Owner);
+    return static_cast<long long>(both.width()) * both.height();
+  };
+  return covered(right) <= covered(left) ? right : left;
 }
 
 // Frame moved, and made smaller if need be, to lie wholly within Area.
@@ -82,7 +191,8 @@ QMargins FrameMargins(const QWidget& Window) {
 
 TPlotWindow::TPlotWindow() {
   setWindowTitle(QStringLiteral("Quillon plot"));
-  setMinimumSize(400, 320);
+  // The least size is its parts' (the layout's): the picture whole, and the tables a header
+  // and a row or two high, the rest reached by scrolling.
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 4, 0, 0);
   layout->setSpacing(2);
@@ -99,29 +209,18 @@ TPlotWindow::TPlotWindow() {
   Splitter.setChildrenCollapsible(false);
   Splitter.setStretchFactor(0, 1);
 
-  // The tables: read-only, every text whole, wrapped where it is long, and in full as the
-  // tooltip of its cell where even that cannot show it.
-  Table.setColumnCount(3);
-  MethodsTable.setColumnCount(static_cast<int>(kMethodColumns));
-  for (QTableWidget* table : {&Table, &MethodsTable}) {
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->setWordWrap(true);
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->setMinimumHeight(80);
-  }
+  Table.setMinimumHeight(TableHeight(Table, 1));
+  MethodsTable.setMinimumHeight(TableHeight(MethodsTable, 1));
   auto* methods = new QVBoxLayout(&pnlMethods);
   methods->setContentsMargins(0, 2, 0, 0);
   methods->setSpacing(2);
-  lblMethods.setWordWrap(true);
   lblMethods.setContentsMargins(8, 0, 8, 0);
   methods->addWidget(&lblMethods);
   methods->addWidget(&MethodsTable, 1);
   pnlMethods.hide();
 
+  // The heights are shared out by what each part needs until the user moves a handle.
+  connect(&Splitter, &QSplitter::splitterMoved, this, [this] { sharedOut_ = false; });
   connect(&cbExactCurve, &QCheckBox::toggled, this,
           [this] { ShowCurve(cbExactCurve, &TPlotData::ExactCurve, exactCurve_); });
   connect(&cbOrthogonalCurve, &QCheckBox::toggled, this,
@@ -136,28 +235,59 @@ void TPlotWindow::Open(const QWidget& Owner) {
     // This window's frame is not known before it is first shown: the owner's stands in.
     const QMargins margins = isWindow() && closedAt_ ? FrameMargins(*this) : FrameMargins(Owner);
     const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize least = minimumSizeHint().expandedTo(minimumSize());
     QRect frame;
     if (closedAt_) {
       frame = QRect(closedAt_->topLeft() - QPoint(margins.left(), margins.top()),
                     closedAt_->size() + frameExtra);
     } else {
-      const int rows = std::max(Table.rowCount() + 1, 12);
+      // The picture at its natural width and a readable height, the tables whole.
+      const int statistics = TableHeight(Table, std::max(Table.rowCount(), 8));
+      const int methods = MethodsHeight(pnlMethods, lblMethods, MethodsTable, 4);
       const QSize client(
           std::max(kMinOpenSize.width(), plot::PictureSize(TPlotData()).width()),
-          std::max(kMinOpenSize.height(), kCanvasHeight + rows * kTableRowHeight + kMethodsHeight));
-      frame = Beside(Owner.frameGeometry(), client + frameExtra, area);
+          std::max(kMinOpenSize.height(), kCanvasHeight + statistics + methods + least.height() -
+                                              Splitter.minimumSizeHint().height()));
+      frame = Beside(Owner.frameGeometry(), client + frameExtra,
+                     kMinOpenSize.expandedTo(least) + frameExtra, area);
     }
     if (!area.isEmpty()) frame = OnScreen(frame, area);
-    resize(std::max(minimumWidth(), frame.width() - frameExtra.width()),
-           std::max(minimumHeight(), frame.height() - frameExtra.height()));
+    resize(std::max(least.width(), frame.width() - frameExtra.width()),
+           std::max(least.height(), frame.height() - frameExtra.height()));
     move(frame.topLeft());
-    if (!closedAt_)
-      Splitter.setSizes(
-          {kCanvasHeight, std::max(80, height() - kCanvasHeight - kMethodsHeight), kMethodsHeight});
   }
   show();
   raise();
   activateWindow();
+  if (sharedOut_) ShareOutHeight();
+}
+
+void TPlotWindow::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  if (sharedOut_ && isVisible()) ShareOutHeight();
+}
+
+// The splitter's height among the picture and the tables: the picture at least its least
+// and half of it; the tables as much of their wanted heights as the rest gives, each at
+// least its least; the picture whatever is left.
+void TPlotWindow::ShareOutHeight() {
+  layout()->activate();
+  const QSignalBlocker quiet(Splitter);  // not the user's move
+  const int handles = Splitter.handleWidth() * (Splitter.count() - 1);
+  const int total = std::max(0, Splitter.height() - handles);
+  const int canvasLeast = std::max(Canvas.minimumHeight(), total / 2);
+  const int statisticsWanted = TableHeight(Table, std::max(Table.rowCount(), 8));
+  const int methodsWanted = MethodsHeight(pnlMethods, lblMethods, MethodsTable, 4);
+  const int statisticsLeast = Table.minimumHeight();
+  const int methodsLeast = pnlMethods.minimumSizeHint().height();
+  int rest = std::max(0, total - canvasLeast);
+  const int statistics =
+      std::clamp(rest * statisticsWanted / std::max(1, statisticsWanted + methodsWanted),
+                 statisticsLeast, std::max(statisticsLeast, statisticsWanted));
+  rest = std::max(0, rest - statistics);
+  const int methods = std::clamp(rest, methodsLeast, std::max(methodsLeast, methodsWanted));
+  Splitter.setSizes(
+      {std::max(Canvas.minimumHeight(), total - statistics - methods), statistics, methods});
 }
 
 void TPlotWindow::hideEvent(QHideEvent* Event) {
@@ -170,40 +300,35 @@ void TPlotWindow::hideEvent(QHideEvent* Event) {
 void TPlotWindow::ShowRun(TPlotData Picture, bool ExactPending) {
   setWindowTitle(QStringLiteral("Quillon plot: %1").arg(QString::fromStdString(Picture.Title)));
 
-  const std::vector<TPlotTableRow>& table = Picture.Table;
-  std::vector<TPlotTableRow> rows(table.begin() + (table.empty() ? 0 : 1), table.end());
-  if (ExactPending) {
-    const auto coefficients = std::count_if(rows.begin(), rows.end(), [](const TPlotTableRow& r) {
-      return r.Label.rfind("X^", 0) == 0;
-    });
-    rows.insert(rows.begin() + coefficients, {"Correct digits", "computing…", ""});
+  const TPlotStatistics& statistics = Picture.Statistics;
+  const auto cell = [](const TPlotCell& Cell) {
+    return TFittedTable::TCell{QString::fromStdString(Cell.Text),
+                               QString::fromStdString(Cell.Full)};
+  };
+  QStringList header;
+  for (const std::string& text : statistics.Header) header.append(QString::fromStdString(text));
+  std::vector<std::vector<TFittedTable::TCell>> rows;
+  if (!statistics.Note.empty()) rows.push_back({{QString::fromStdString(statistics.Note), {}}});
+  for (const std::vector<TPlotCell>& row : statistics.Rows) {
+    std::vector<TFittedTable::TCell> cells;
+    for (const TPlotCell& c : row) cells.push_back(cell(c));
+    rows.push_back(std::move(cells));
   }
-  QStringList header{QStringLiteral("Term"), QStringLiteral("Coefficient"),
-                     QStringLiteral("Std. deviation")};
-  if (!table.empty()) {
-    const TPlotTableRow& h = table.front();
-    header = {QString::fromStdString(h.Label), QString::fromStdString(h.Value),
-              QString::fromStdString(h.Detail)};
-  }
-  Table.setHorizontalHeaderLabels(header);
-  Table.setRowCount(static_cast<int>(rows.size()));
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    const auto& row = rows[static_cast<std::size_t>(r)];
-    const std::string* texts[] = {&row.Label, &row.Value, &row.Detail};
-    for (int c = 0; c < 3; ++c) {
-      const QString text = QString::fromStdString(*texts[c]);
-      auto* item = new QTableWidgetItem(text);
-      item->setToolTip(text);
-      item->setTextAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-      Table.setItem(r, c, item);
-    }
-  }
-  ShowMethods(Picture, ExactPending);
+  for (const TPlotCell& line : statistics.Lines) rows.push_back({cell(line)});
+  if (Picture.Pending)
+    rows.push_back({{QStringLiteral("computing…"), {}}});
+  else if (ExactPending)
+    rows.push_back({{QStringLiteral("Correct digits: computing…"), {}}});
+  else if (!Picture.CorrectDigits.Text.empty())
+    rows.push_back({cell(Picture.CorrectDigits)});
+  Table.SetRows(header, rows);
+  ShowMethods(Picture, ExactPending || Picture.Pending);
   exactCurve_.clear();
   orthogonalCurve_.clear();
   if (!cbExactCurve.isChecked()) exactCurve_.swap(Picture.ExactCurve);
   if (!cbOrthogonalCurve.isChecked()) orthogonalCurve_.swap(Picture.OrthogonalCurve);
   Canvas.SetPlot(std::move(Picture));
+  if (sharedOut_ && isVisible()) ShareOutHeight();  // the tables' rows are known now
 }
 
 void TPlotWindow::ShowMethods(const TPlotData& Picture, bool ExactPending) {
@@ -214,36 +339,25 @@ void TPlotWindow::ShowMethods(const TPlotData& Picture, bool ExactPending) {
   pnlMethods.show();
   if (ExactPending) {
     lblMethods.setText(QStringLiteral("Methods compared: computing…"));
-    MethodsTable.setRowCount(0);
+    MethodsTable.SetRows({}, {});
     return;
   }
   lblMethods.setText(QString::fromStdString(Picture.MethodsCaption));
   QStringList header;
   for (const std::string& text : Picture.Methods.front())
     header.append(QString::fromStdString(text));
-  MethodsTable.setHorizontalHeaderLabels(header);
-  const int rows = static_cast<int>(Picture.Methods.size()) - 1;
-  MethodsTable.clearSpans();
-  MethodsTable.setRowCount(rows);
-  for (int r = 0; r < rows; ++r) {
-    const std::vector<std::string>& cells = Picture.Methods[static_cast<std::size_t>(r) + 1];
-    for (std::size_t c = 0; c < cells.size() && c < kMethodColumns; ++c) {
-      const QString text = QString::fromStdString(cells[c]);
-      auto* item = new QTableWidgetItem(text);
-      item->setToolTip(text);
-      // A method that failed: its message spans the figures, read from its start.
-      const bool message = c > 0 && c + 1 == cells.size() && cells.size() < kMethodColumns;
-      item->setTextAlignment((c == 0 || message ? Qt::AlignLeft : Qt::AlignRight) |
-                             Qt::AlignVCenter);
-      const int column = static_cast<int>(c);
-      MethodsTable.setItem(r, column, item);
-      if (message) MethodsTable.setSpan(r, column, 1, static_cast<int>(kMethodColumns) - column);
-    }
+  std::vector<std::vector<TFittedTable::TCell>> rows;
+  for (std::size_t r = 1; r < Picture.Methods.size(); ++r) {
+    std::vector<TFittedTable::TCell> cells;
+    for (const std::string& text : Picture.Methods[r])
+      cells.push_back({QString::fromStdString(text), {}});
+    rows.push_back(std::move(cells));
   }
+  MethodsTable.SetRows(header, rows);
 }
 
-void TPlotWindow::ShowCurve(const QCheckBox& Box, std::vector<TPlotPoint> TPlotData::*Curve,
-                            std::vector<TPlotPoint>& Kept) {
+void TPlotWindow::ShowCurve(const QCheckBox& Box, std::vector<TPoint> TPlotData::*Curve,
+                            std::vector<TPoint>& Kept) {
   // The picture holds the curve while the check box is checked, this window otherwise.
   if (Box.isChecked() == Kept.empty()) return;
   Canvas.SwapCurve(Curve, Kept);

@@ -56,7 +56,7 @@ TFitResult RunFit(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTer
   return fit;
 }
 
-TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y) {
+TFittedValue EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y) {
   return EvaluateFit(std::span<const Extended>(Fit.Coefs), NumTerms, x, y);
 }
 

@@ -7,11 +7,11 @@ namespace {
 
 using Checked = checked::Index<true>;
 
-inline TFitPoint Evaluate(std::span<const Extended> C, std::int32_t NumTerms, Extended x,
-                          Extended y) {
+inline TFittedValue Evaluate(std::span<const Extended> C, std::int32_t NumTerms, Extended x,
+                             Extended y) {
   // Each product and sum is rounded to extended as it is formed. The power is advanced
   // after every term, the last one included, exactly as the loop is written.
-  TFitPoint point;
+  TFittedValue point;
   Extended power = 1;
   for (std::int32_t j = 0; j < NumTerms; ++j) {
     point.Ycalc = checked::Add(point.Ycalc, checked::Mul(Checked::At(C, j), power));
@@ -23,7 +23,8 @@ inline TFitPoint Evaluate(std::span<const Extended> C, std::int32_t NumTerms, Ex
 
 }  // namespace
 
-TFitPoint EvaluateFit(std::span<const Extended> C, std::int32_t NumTerms, Extended x, Extended y) {
+TFittedValue EvaluateFit(std::span<const Extended> C, std::int32_t NumTerms, Extended x,
+                         Extended y) {
   return Evaluate(C, NumTerms, x, y);
 }
 
@@ -34,7 +35,7 @@ void AppendFittedPoints(std::span<const Extended> Coefs, std::int32_t NumTerms,
   for (std::int32_t i = 0; i < NumPoints; ++i) {
     const Extended x = Checked::At(X, i);
     const Extended y = Checked::At(Y, i);
-    const TFitPoint p = Evaluate(Coefs, NumTerms, x, y);
+    const TFittedValue p = Evaluate(Coefs, NumTerms, x, y);
     // Each real stored once, straight into the vector.
     TReportPoint& point = Points.emplace_back();
     point.X = x;

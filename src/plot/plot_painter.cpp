@@ -22,9 +22,9 @@
 namespace quillon::plot {
 namespace {
 
-// Margins of the plots, the gap between the two panels, and the room under the residual
-// panel for its tick labels and the x axis's name (then the table).
-constexpr double kMarginLeft = 78, kMarginRight = 24, kMarginTop = 58, kPanelGap = 12, kGap = 44;
+// The gap between the two panels and the room round the texts: between the area's edge and
+// a text, between a tick and its label, between two tick labels.
+constexpr double kPanelGap = 12, kEdge = 6, kTickLength = 5, kTickGap = 3, kLabelGap = 12;
 constexpr int kTableLineHeight = 17;
 constexpr double kTableGap = 16;  // after the residual panel's labels, and between two tables
 // Room in pixels between a panel's border and its outermost points, so that no marker is
@@ -73,11 +73,11 @@ struct TRange {
 };
 
 // Low and high of the values; a range of one value gets some room.
-TRange RangeOf(const std::vector<const std::vector<TPlotPoint>*>& Sets, bool UseY) {
+TRange RangeOf(const std::vector<const std::vector<TPoint>*>& Sets, bool UseY) {
   bool any = false;
   TRange r;
   for (const auto* set : Sets)
-    for (const TPlotPoint& p : *set) {
+    for (const TPoint& p : *set) {
       const Extended v = UseY ? p.Y : p.X;
       if (!Drawable(p.X) || !Drawable(p.Y)) continue;
       const double d = static_cast<double>(v);
@@ -125,53 +125,15 @@ struct TPanel {
     return {Box.left() + (x - X.Low) / (X.High - X.Low) * Box.width(),
             Box.bottom() - (y - Y.Low) / (Y.High - Y.Low) * Box.height()};
   }
-  QPointF Map(const TPlotPoint& p) const {
+  QPointF Map(const TPoint& p) const {
     return Map(static_cast<double>(p.X), static_cast<double>(p.Y));
   }
 };
 
-void DrawAxes(QPainter& P, const TPanel& Panel, const QString& YLabel, bool XTickLabels,
-              const QString& XLabel) {
-  const QFontMetricsF metrics(P.font());
-  P.setPen(QPen(kGridColour, 1));
-  const std::vector<double> xTicks = Ticks(Panel.X, 8), yTicks = Ticks(Panel.Y, 5);
-  for (const double t : xTicks) P.drawLine(Panel.Map(t, Panel.Y.Low), Panel.Map(t, Panel.Y.High));
-  for (const double t : yTicks) P.drawLine(Panel.Map(Panel.X.Low, t), Panel.Map(Panel.X.High, t));
-
-  P.setPen(QPen(kAxisColour, 1));
-  P.setBrush(Qt::NoBrush);
-  P.drawRect(Panel.Box);
-  for (const double t : yTicks) {
-    const QPointF at = Panel.Map(Panel.X.Low, t);
-    P.drawLine(at, at - QPointF(5, 0));
-    const QString text = TickText(t);
-    P.drawText(QRectF(at.x() - 8 - 200, at.y() - metrics.height() / 2, 200, metrics.height()),
-               Qt::AlignRight | Qt::AlignVCenter, text);
-  }
-  for (const double t : xTicks) {
-    const QPointF at = Panel.Map(t, Panel.Y.Low);
-    P.drawLine(at, at + QPointF(0, 5));
-    if (XTickLabels)
-      P.drawText(QRectF(at.x() - 100, at.y() + 7, 200, metrics.height()),
-                 Qt::AlignHCenter | Qt::AlignTop, TickText(t));
-  }
-  P.save();
-  P.translate(Panel.Box.left() - kMarginLeft + 12, Panel.Box.center().y());
-  P.rotate(-90);
-  P.drawText(
-      QRectF(-Panel.Box.height() / 2, -metrics.height() / 2, Panel.Box.height(), metrics.height()),
-      Qt::AlignCenter, YLabel);
-  P.restore();
-  if (!XLabel.isEmpty())
-    P.drawText(QRectF(Panel.Box.left(), Panel.Box.bottom() + 8 + metrics.height(),
-                      Panel.Box.width(), metrics.height()),
-               Qt::AlignHCenter | Qt::AlignTop, XLabel);
-}
-
-QPainterPath CurvePath(const TPanel& Panel, const std::vector<TPlotPoint>& Curve) {
+QPainterPath CurvePath(const TPanel& Panel, const std::vector<TPoint>& Curve) {
   QPainterPath path;
   bool open = false;
-  for (const TPlotPoint& p : Curve) {
+  for (const TPoint& p : Curve) {
     if (!Drawable(p.X) || !Drawable(p.Y)) {
       open = false;
       continue;
@@ -209,7 +171,7 @@ void DrawCurves(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
 
 // Dense points as dots, one per device pixel they fall on, drawn into a raster of the
 // panel at the device's resolution.
-void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& Points) {
+void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPoint>& Points) {
   const double scale = P.device() != nullptr ? std::max(1.0, P.device()->devicePixelRatioF()) : 1.0;
   const QSize size((Panel.Box.size() * scale).toSize());
   if (size.isEmpty()) return;
@@ -218,7 +180,7 @@ void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& P
   const QRgb dot =
       qPremultiply(qRgba(kPointColour.red(), kPointColour.green(), kPointColour.blue(), 220));
   const int dotSize = std::max(2, static_cast<int>(std::lround(2 * scale)));
-  for (const TPlotPoint& p : Points) {
+  for (const TPoint& p : Points) {
     if (!Drawable(p.X) || !Drawable(p.Y)) continue;
     const QPointF at = (Panel.Map(p) - Panel.Box.topLeft()) * scale;
     const int x0 = static_cast<int>(std::floor(at.x())) - dotSize / 2;
@@ -231,16 +193,15 @@ void DrawDots(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& P
   P.drawImage(Panel.Box, layer);
 }
 
-void DrawMarkers(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& Points,
+void DrawMarkers(QPainter& P, const TPanel& Panel, const std::vector<TPoint>& Points,
                  double Radius) {
   P.setPen(QPen(kPointColour, 1.2));
   P.setBrush(Fill(kPointColour));
-  for (const TPlotPoint& p : Points)
+  for (const TPoint& p : Points)
     if (Drawable(p.X) && Drawable(p.Y)) P.drawEllipse(Panel.Map(p), Radius, Radius);
 }
 
-void DrawPoints(QPainter& P, const TPanel& Panel, const std::vector<TPlotPoint>& Points,
-                bool Dense) {
+void DrawPoints(QPainter& P, const TPanel& Panel, const std::vector<TPoint>& Points, bool Dense) {
   if (Dense)
     DrawDots(P, Panel, Points);
   else
@@ -257,7 +218,7 @@ void DrawResiduals(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
         static_cast<double>(Plot.Residuals.size()) * kPixelsPerStem <= Panel.Box.width();
     if (stems) {
       P.setPen(QPen(kPointColour, 1.2));
-      for (const TPlotPoint& p : Plot.Residuals)
+      for (const TPoint& p : Plot.Residuals)
         if (Drawable(p.X) && Drawable(p.Y))
           P.drawLine(Panel.Map(static_cast<double>(p.X), 0), Panel.Map(p));
     }
@@ -267,48 +228,10 @@ void DrawResiduals(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
   P.drawLine(Panel.Map(Panel.X.Low, 0), Panel.Map(Panel.X.High, 0));
 }
 
-// One row of legend items above the fit panel, flush right.
-void DrawLegend(QPainter& P, const TPanel& Panel, const TPlotData& Plot) {
-  struct TItem {
-    QString Text;
-    QPen Pen;
-    bool Marker;
-  };
-  const QString data = Plot.Dense
-                           ? QStringLiteral("data (%1 points)")
-                                 .arg(QLocale().toString(static_cast<qulonglong>(Plot.NumPoints)))
-                           : QStringLiteral("data");
-  std::vector<TItem> items{{data, QPen(kPointColour, 1.2), true}};
-  if (!Plot.Curve.empty())
-    items.push_back({QStringLiteral("fitted polynomial"), FittedPen(), false});
-  if (!Plot.ExactCurve.empty())
-    items.push_back({QStringLiteral("exact least squares"), ExactPen(), false});
-  if (!Plot.OrthogonalCurve.empty())
-    items.push_back({QStringLiteral("orthogonal fit"), OrthogonalPen(), false});
-  const QFontMetricsF metrics(P.font());
-  double width = 0;
-  for (const TItem& item : items) width += 36 + metrics.horizontalAdvance(item.Text);
-  double x = Panel.Box.right() - width;
-  const double y = Panel.Box.top() - metrics.height() / 2 - 4;
-  for (const TItem& item : items) {
-    P.setPen(item.Pen);
-    if (item.Marker) {
-      P.setBrush(Fill(kPointColour));
-      P.drawEllipse(QPointF(x + 12, y), kMarkerRadius, kMarkerRadius);
-    } else {
-      P.drawLine(QPointF(x + 2, y), QPointF(x + 22, y));
-    }
-    P.setPen(kAxisColour);
-    const double textWidth = metrics.horizontalAdvance(item.Text);
-    P.drawText(QRectF(x + 28, y - metrics.height() / 2, textWidth + 4, metrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, item.Text);
-    x += 36 + textWidth;
-  }
-}
-
 // A message in the middle of the fit panel, on a light ground so that it reads over the
 // points.
-void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message) {
+void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message,
+                 const QColor& Colour = QColor(170, 30, 30)) {
   QFont font = P.font();
   font.setPixelSize(14);
   const QFontMetricsF metrics(font);
@@ -320,17 +243,12 @@ void DrawMessage(QPainter& P, const TPanel& Panel, const QString& Message) {
   P.setPen(Qt::NoPen);
   P.setBrush(QColor(255, 255, 255, 215));
   P.drawRoundedRect(text.adjusted(-8, -6, 8, 6), 4, 4);
-  P.setPen(QColor(170, 30, 30));
+  P.setPen(Colour);
   P.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, Message);
   P.restore();
 }
 
-// The tables' columns, as shares of their width: the statistics' label, value and detail;
-// the methods' name and four figures.
-constexpr double kColumnShares[] = {0.30, 0.34, 0.36};
-constexpr double kMethodColumnShares[] = {0.24, 0.17, 0.17, 0.17, 0.25};
-static_assert(std::size(kMethodColumnShares) == kMethodColumns);
-constexpr double kCellPadding = 6;
+constexpr double kCellPadding = 8;
 
 // Text broken into lines no wider than Width: at spaces where it can, anywhere else.
 QStringList WrappedLines(const QString& Text, const QFont& Font, double Width) {
@@ -351,24 +269,34 @@ QStringList WrappedLines(const QString& Text, const QFont& Font, double Width) {
 
 // A table to draw: rows of cells, the first row the header (bold), with an optional caption
 // above it. A row with fewer cells than columns has its last cell span the rest, left
-// aligned (a method's message); otherwise the first column is left aligned, the others
-// right.
+// aligned (a method's message, a line under the coefficients); otherwise the first column
+// is left aligned, the others right.
 struct TTable {
   QString Caption;
   std::vector<std::vector<QString>> Rows;
-  std::span<const double> Shares;
+  std::size_t Columns = 0;
 };
 
 TTable StatisticsTable(const TPlotData& Plot) {
-  TTable table{{}, {}, kColumnShares};
-  for (const TPlotTableRow& row : Plot.Table)
-    table.Rows.push_back({QString::fromStdString(row.Label), QString::fromStdString(row.Value),
-                          QString::fromStdString(row.Detail)});
+  const TPlotStatistics& statistics = Plot.Statistics;
+  TTable table{QString::fromStdString(statistics.Caption), {}, statistics.Header.size()};
+  std::vector<QString> header;
+  for (const std::string& text : statistics.Header) header.push_back(QString::fromStdString(text));
+  table.Rows.push_back(std::move(header));
+  for (const std::vector<TPlotCell>& row : statistics.Rows) {
+    std::vector<QString> cells;
+    for (const TPlotCell& cell : row) cells.push_back(QString::fromStdString(cell.Text));
+    table.Rows.push_back(std::move(cells));
+  }
+  for (const TPlotCell& line : statistics.Lines)
+    table.Rows.push_back({QString::fromStdString(line.Text)});
+  if (!Plot.CorrectDigits.Text.empty())
+    table.Rows.push_back({QString::fromStdString(Plot.CorrectDigits.Text)});
   return table;
 }
 
 TTable MethodsTable(const TPlotData& Plot) {
-  TTable table{QString::fromStdString(Plot.MethodsCaption), {}, kMethodColumnShares};
+  TTable table{QString::fromStdString(Plot.MethodsCaption), {}, kMethodColumns};
   for (const std::vector<std::string>& row : Plot.Methods) {
     std::vector<QString> cells;
     for (const std::string& cell : row) cells.push_back(QString::fromStdString(cell));
@@ -398,6 +326,34 @@ QFont BoldFont() {
   return bold;
 }
 
+// The columns' widths in Width: each as wide as its widest text (a spanning cell aside),
+// the room left over shared among the figures' columns; where the texts are wider than
+// Width together, each column gets its share of Width and its texts wrap.
+std::vector<double> ColumnWidths(const TTable& Table, double Width) {
+  std::vector<double> natural(Table.Columns, 0);
+  for (std::size_t r = 0; r < Table.Rows.size(); ++r) {
+    const QFontMetricsF metrics(r == 0 ? BoldFont() : PlotFont());
+    const std::vector<QString>& cells = Table.Rows[r];
+    for (std::size_t c = 0; c < cells.size() && c < Table.Columns; ++c) {
+      if (c + 1 == cells.size() && cells.size() < Table.Columns) break;  // it spans: it wraps
+      natural[c] = std::max(natural[c], metrics.horizontalAdvance(cells[c]) + kCellPadding);
+    }
+  }
+  double total = 0;
+  for (const double w : natural) total += w;
+  std::vector<double> widths = natural;
+  if (total <= 0)
+    return std::vector<double>(Table.Columns, Width / std::max<std::size_t>(1, Table.Columns));
+  if (total <= Width) {
+    const double extra =
+        (Width - total) / static_cast<double>(std::max<std::size_t>(1, Table.Columns - 1));
+    for (std::size_t c = Table.Columns > 1 ? 1 : 0; c < Table.Columns; ++c) widths[c] += extra;
+  } else {
+    for (double& w : widths) w *= Width / total;
+  }
+  return widths;
+}
+
 TTableLayout LayOutTable(const TTable& Table, double Width) {
   TTableLayout layout;
   if (Table.Rows.empty()) return layout;
@@ -405,21 +361,21 @@ TTableLayout LayOutTable(const TTable& Table, double Width) {
     layout.Caption = WrappedLines(Table.Caption, BoldFont(), Width - kCellPadding);
     layout.Height += kTableLineHeight * static_cast<double>(layout.Caption.size());
   }
+  const std::vector<double> widths = ColumnWidths(Table, Width);
   for (std::size_t r = 0; r < Table.Rows.size(); ++r) {
     const QFont font = r == 0 ? BoldFont() : PlotFont();
     const std::vector<QString>& texts = Table.Rows[r];
     std::vector<TCell> cells;
     qsizetype lines = 1;
     double left = 0;
-    for (std::size_t c = 0; c < texts.size() && c < Table.Shares.size(); ++c) {
-      const bool spans = c + 1 == texts.size() && texts.size() < Table.Shares.size();
-      double share = Table.Shares[c];
+    for (std::size_t c = 0; c < texts.size() && c < Table.Columns; ++c) {
+      const bool spans = c + 1 == texts.size() && texts.size() < Table.Columns;
+      double width = widths[c];
       if (spans)
-        for (std::size_t rest = c + 1; rest < Table.Shares.size(); ++rest)
-          share += Table.Shares[rest];
+        for (std::size_t rest = c + 1; rest < Table.Columns; ++rest) width += widths[rest];
       TCell cell;
       cell.Left = left;
-      cell.Width = Width * share;
+      cell.Width = width;
       cell.Align = (c == 0 || spans ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
       cell.Lines = WrappedLines(texts[c], font, cell.Width - kCellPadding);
       lines = std::max(lines, cell.Lines.size());
@@ -447,8 +403,9 @@ double DrawTable(QPainter& P, const QRectF& Box, const TTable& Table) {
     P.setFont(r == 0 ? BoldFont() : PlotFont());
     for (const TCell& cell : layout.Cells[r])
       for (qsizetype l = 0; l < cell.Lines.size(); ++l)
-        P.drawText(QRectF(Box.left() + cell.Left, y + kTableLineHeight * static_cast<double>(l),
-                          cell.Width - kCellPadding, kTableLineHeight),
+        P.drawText(QRectF(Box.left() + cell.Left + (cell.Align & Qt::AlignLeft ? 0 : kCellPadding),
+                          y + kTableLineHeight * static_cast<double>(l), cell.Width - kCellPadding,
+                          kTableLineHeight),
                    cell.Align, cell.Lines[l]);
     y += layout.RowHeights[r];
   }
@@ -459,7 +416,7 @@ double DrawTable(QPainter& P, const QRectF& Box, const TTable& Table) {
 // The tables under the plots: the statistics, then the methods compared, each after a gap.
 std::vector<TTable> Tables(const TPlotData& Plot) {
   std::vector<TTable> tables;
-  if (!Plot.Table.empty()) tables.push_back(StatisticsTable(Plot));
+  if (!Plot.Statistics.Empty()) tables.push_back(StatisticsTable(Plot));
   if (!Plot.Methods.empty()) tables.push_back(MethodsTable(Plot));
   return tables;
 }
@@ -470,61 +427,362 @@ double TableHeight(const TPlotData& Plot, double Width) {
   return height;
 }
 
+// ---- Where everything goes ---------------------------------------------------------------
+//
+// Every text is measured before anything is drawn: the left margin is as wide as the y tick
+// labels need, the legend wraps into as many rows as the panel's width needs, a panel has as
+// many ticks as its labels have room for, the axes' names are cut with an ellipsis where
+// they are longer than their panel, and the residual panel is never shorter than its name.
+
+struct TTick {
+  double Value = 0;
+  QString Text;
+  QRectF Box;  // of its label
+};
+
+struct TLegendItem {
+  QString Text;
+  QPen Pen;
+  bool Marker = false;
+  QRectF Box;  // the sample and the text
+};
+
+struct TLayout {
+  QString Title;
+  QRectF TitleBox;
+  std::vector<TLegendItem> Legend;
+  TPanel Fit, Residual;
+  bool Residuals = false;  // a residual panel: where the run has residuals
+  std::vector<TTick> FitTicks, ResidualTicks, XTicks;
+  QString YLabel, ResidualLabel, XLabel;          // as drawn, cut where too long
+  QRectF YLabelBox, ResidualLabelBox, XLabelBox;  // on the page (the y names turned)
+  QRectF TableBox;
+  double Needed = 0;  // the height that holds everything with the panels at their least
+};
+
+QFont TitleFont() {
+  QFont font = PlotFont();
+  font.setPixelSize(14);
+  font.setBold(true);
+  return font;
+}
+
+// The legend's items, by what the picture shows.
+std::vector<TLegendItem> LegendItems(const TPlotData& Plot) {
+  const QString data = Plot.Dense
+                           ? QStringLiteral("data (%1 points)")
+                                 .arg(QLocale().toString(static_cast<qulonglong>(Plot.NumPoints)))
+                           : QStringLiteral("data");
+  std::vector<TLegendItem> items{{data, QPen(kPointColour, 1.2), true, {}}};
+  if (!Plot.Curve.empty())
+    items.push_back({QStringLiteral("fitted polynomial"), FittedPen(), false, {}});
+  if (!Plot.ExactCurve.empty())
+    items.push_back({QStringLiteral("exact least squares"), ExactPen(), false, {}});
+  if (!Plot.OrthogonalCurve.empty())
+    items.push_back({QStringLiteral("orthogonal fit"), OrthogonalPen(), false, {}});
+  return items;
+}
+
+constexpr double kLegendSample = 28;  // the marker or the line before a legend's text
+
+// Lays the legend's items out in rows flush right between Left and Right from Top; each
+// item's text cut where it is wider than a row. Returns the bottom of the last row.
+double LayOutLegend(std::vector<TLegendItem>& Items, double Left, double Right, double Top) {
+  const QFontMetricsF metrics(PlotFont());
+  const double rowHeight = metrics.height() + 2, room = std::max(40.0, Right - Left);
+  std::vector<std::vector<TLegendItem*>> rows(1);
+  double used = 0;
+  for (TLegendItem& item : Items) {
+    item.Text = metrics.elidedText(item.Text, Qt::ElideRight, room - kLegendSample - 4);
+    const double width = kLegendSample + metrics.horizontalAdvance(item.Text) + 4;
+    if (!rows.back().empty() && used + kLabelGap + width > room) {
+      rows.emplace_back();
+      used = 0;
+    }
+    used += (rows.back().empty() ? 0 : kLabelGap) + width;
+    item.Box.setWidth(width);
+    rows.back().push_back(&item);
+  }
+  double y = Top;
+  for (const auto& row : rows) {
+    double width = 0;
+    for (const TLegendItem* item : row) width += item->Box.width();
+    width += kLabelGap * static_cast<double>(row.size() - 1);
+    double x = Right - width;
+    for (TLegendItem* item : row) {
+      item->Box = QRectF(x, y, item->Box.width(), rowHeight);
+      x += item->Box.width() + kLabelGap;
+    }
+    y += rowHeight;
+  }
+  return y;
+}
+
+// Tick labels with the values of Ticks(Range, Count) for the largest Count up to Most whose
+// labels stand apart along an axis of Length pixels: each needs its own extent (its width
+// along x, its height along y) and a gap.
+std::vector<TTick> FittingTicks(TRange Range, int Most, double Length, bool AlongX) {
+  const QFontMetricsF metrics(PlotFont());
+  for (int count = Most; count >= 1; --count) {
+    std::vector<TTick> ticks;
+    for (const double value : Ticks(Range, count)) ticks.push_back({value, TickText(value), {}});
+    if (ticks.size() < 2) return ticks;
+    double extent = 0;
+    for (const TTick& t : ticks)
+      extent = std::max(extent, AlongX ? metrics.horizontalAdvance(t.Text) : metrics.height());
+    const double spacing = Length * (ticks[1].Value - ticks[0].Value) / (Range.High - Range.Low);
+    if (spacing >= extent + (AlongX ? kLabelGap : 2)) return ticks;
+  }
+  return {};
+}
+
+double WidestText(const std::vector<TTick>& Ticks) {
+  const QFontMetricsF metrics(PlotFont());
+  double widest = 0;
+  for (const TTick& t : Ticks) widest = std::max(widest, metrics.horizontalAdvance(t.Text));
+  return widest;
+}
+
+TLayout LayOut(const QRectF& Area, const TPlotData& Plot, bool WithTable) {
+  TLayout layout;
+  const QFontMetricsF metrics(PlotFont()), titleMetrics(TitleFont());
+  const double h = metrics.height();
+  layout.Residuals = !Plot.Residuals.empty();
+  const std::vector<const std::vector<TPoint>*> fitted{&Plot.Points, &Plot.Curve, &Plot.ExactCurve,
+                                                       &Plot.OrthogonalCurve};
+  const TRange xData = RangeOf(fitted, false), yData = RangeOf(fitted, true);
+  TRange residualData = RangeOf({&Plot.Residuals}, true);
+  residualData.Include(0);
+
+  // The least panels: a few ticks in the fit panel, the residual panel as tall as its name.
+  const double fitLeast = 4 * h + 2 * kPanelPadding;
+  const double residualLeast = std::max(metrics.horizontalAdvance(QStringLiteral("residual")) + 8,
+                                        2 * h + 2 * kPanelPadding);
+
+  // The left margin, widened once if the ticks the panels end up with need more.
+  double yLabels = std::max(WidestText(FittingTicks(yData, 5, 1e9, false)),
+                            WidestText(FittingTicks(residualData, 4, 1e9, false)));
+  const double rightMargin =
+      std::max(16.0, WidestText(FittingTicks(xData, 8, 1e9, true)) / 2 + kEdge);
+  for (int pass = 0; pass < 2; ++pass) {
+    const double left = Area.left() + kEdge + h + kEdge + yLabels + kTickGap + kTickLength;
+    const double width = std::max(40.0, Area.right() - rightMargin - left);
+
+    layout.Title = titleMetrics.elidedText(QString::fromStdString(Plot.Title), Qt::ElideMiddle,
+                                           Area.width() - 2 * kEdge);
+    layout.TitleBox = QRectF(Area.left() + kEdge, Area.top() + kEdge, Area.width() - 2 * kEdge,
+                             titleMetrics.height());
+    layout.Legend = LegendItems(Plot);
+    const double fitTop =
+        LayOutLegend(layout.Legend, left, left + width, layout.TitleBox.bottom() + 4) + 6;
+
+    const double xTexts = kTickLength + kTickGap + h;
+    const double xName = Plot.XLabel.empty() ? 0 : 4 + h;
+    const double tables = WithTable ? kTableGap + TableHeight(Plot, width) : 0;
+    const double below = xTexts + xName + kEdge + tables;
+    const double gap = layout.Residuals ? kPanelGap : 0;
+    layout.Needed =
+        fitTop - Area.top() + fitLeast + gap + (layout.Residuals ? residualLeast : 0) + below;
+    const double room = std::max(0.0, Area.bottom() - fitTop - below - gap);
+    double residualHeight = 0, fitHeight = room;
+    if (layout.Residuals) {
+      residualHeight = std::max(residualLeast, room * 0.32);
+      fitHeight = std::max(fitLeast, room - residualHeight);
+    }
+    const QRectF fitBox(left, fitTop, width, fitHeight);
+    const QRectF residualBox(left, fitBox.bottom() + gap, width, residualHeight);
+    const TRange x = xData.Padded(kPanelPadding, width);
+    layout.Fit = TPanel{fitBox, x, yData.Padded(kPanelPadding, fitBox.height())};
+    layout.Residual =
+        TPanel{residualBox, x, residualData.Padded(kPanelPadding, residualBox.height())};
+    layout.FitTicks = FittingTicks(layout.Fit.Y, 5, fitBox.height(), false);
+    layout.ResidualTicks = layout.Residuals
+                               ? FittingTicks(layout.Residual.Y, 4, residualBox.height(), false)
+                               : std::vector<TTick>{};
+    layout.XTicks = FittingTicks(x, 8, width, true);
+    const double needed = std::max(WidestText(layout.FitTicks), WidestText(layout.ResidualTicks));
+    if (needed <= yLabels) break;
+    yLabels = needed;
+  }
+
+  // The tick labels beside and under the panels; the names of the axes.
+  const auto placeY = [&](const TPanel& Panel, std::vector<TTick>& Ticks) {
+    for (TTick& t : Ticks) {
+      const QPointF at = Panel.Map(Panel.X.Low, t.Value);
+      const double w = metrics.horizontalAdvance(t.Text);
+      t.Box = QRectF(at.x() - kTickLength - kTickGap - w, at.y() - h / 2, w, h);
+    }
+  };
+  placeY(layout.Fit, layout.FitTicks);
+  placeY(layout.Residual, layout.ResidualTicks);
+  const TPanel& lowest = layout.Residuals ? layout.Residual : layout.Fit;
+  for (TTick& t : layout.XTicks) {
+    const QPointF at = lowest.Map(t.Value, lowest.Y.Low);
+    const double w = metrics.horizontalAdvance(t.Text);
+    const double left = std::clamp(at.x() - w / 2, Area.left() + kEdge, Area.right() - kEdge - w);
+    t.Box = QRectF(left, at.y() + kTickLength + kTickGap, w, h);
+  }
+  const auto turned = [&](const TPanel& Panel, const QString& Name, QString& Shown, QRectF& Box) {
+    Shown = metrics.elidedText(Name, Qt::ElideRight, Panel.Box.height());
+    const double length = metrics.horizontalAdvance(Shown);
+    Box = QRectF(Area.left() + kEdge, Panel.Box.center().y() - length / 2, h, length);
+  };
+  turned(layout.Fit, QString::fromStdString(Plot.YLabel), layout.YLabel, layout.YLabelBox);
+  if (layout.Residuals)
+    turned(layout.Residual, QStringLiteral("residual"), layout.ResidualLabel,
+           layout.ResidualLabelBox);
+  const double xNameTop = lowest.Box.bottom() + kTickLength + kTickGap + h + 4;
+  if (!Plot.XLabel.empty()) {
+    layout.XLabel =
+        metrics.elidedText(QString::fromStdString(Plot.XLabel), Qt::ElideRight, lowest.Box.width());
+    const double w = metrics.horizontalAdvance(layout.XLabel);
+    layout.XLabelBox = QRectF(lowest.Box.center().x() - w / 2, xNameTop, w, h);
+  }
+  const double tablesTop = xNameTop + (Plot.XLabel.empty() ? 0 : h) + kTableGap;
+  layout.TableBox = QRectF(lowest.Box.left(), tablesTop, lowest.Box.width(),
+                           std::max(0.0, Area.bottom() - tablesTop));
+  return layout;
+}
+
+void DrawAxes(QPainter& P, const TPanel& Panel, const std::vector<TTick>& YTicks,
+              const std::vector<TTick>& XTicks) {
+  P.setPen(QPen(kGridColour, 1));
+  for (const TTick& t : XTicks)
+    P.drawLine(Panel.Map(t.Value, Panel.Y.Low), Panel.Map(t.Value, Panel.Y.High));
+  for (const TTick& t : YTicks)
+    P.drawLine(Panel.Map(Panel.X.Low, t.Value), Panel.Map(Panel.X.High, t.Value));
+  P.setPen(QPen(kAxisColour, 1));
+  P.setBrush(Qt::NoBrush);
+  P.drawRect(Panel.Box);
+  for (const TTick& t : YTicks) {
+    const QPointF at = Panel.Map(Panel.X.Low, t.Value);
+    P.drawLine(at, at - QPointF(kTickLength, 0));
+    P.drawText(t.Box, Qt::AlignRight | Qt::AlignVCenter, t.Text);
+  }
+  for (const TTick& t : XTicks) {
+    const QPointF at = Panel.Map(t.Value, Panel.Y.Low);
+    P.drawLine(at, at + QPointF(0, kTickLength));
+  }
+}
+
+void DrawTurned(QPainter& P, const QRectF& Box, const QString& Text) {
+  P.save();
+  P.translate(Box.center());
+  P.rotate(-90);
+  P.drawText(QRectF(-Box.height() / 2, -Box.width() / 2, Box.height(), Box.width()),
+             Qt::AlignCenter, Text);
+  P.restore();
+}
+
+void DrawLegend(QPainter& P, const std::vector<TLegendItem>& Items) {
+  for (const TLegendItem& item : Items) {
+    const double y = item.Box.center().y();
+    P.setPen(item.Pen);
+    if (item.Marker) {
+      P.setBrush(Fill(kPointColour));
+      P.drawEllipse(QPointF(item.Box.left() + 12, y), kMarkerRadius, kMarkerRadius);
+    } else {
+      P.drawLine(QPointF(item.Box.left() + 2, y), QPointF(item.Box.left() + 22, y));
+    }
+    P.setPen(kAxisColour);
+    P.drawText(item.Box.adjusted(kLegendSample, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+               item.Text);
+  }
+}
+
+// The least width a picture is drawn at whole, with room for its panels.
+constexpr int kLeastWidth = 340;
+
 }  // namespace
 
 QSize PictureSize(const TPlotData& Plot) {
   constexpr int kWidth = 800;
-  const double table = TableHeight(Plot, kWidth - kMarginLeft - kMarginRight);
+  const TLayout layout = LayOut(QRectF(0, 0, kWidth, 560), Plot, /*WithTable=*/false);
+  const double table = TableHeight(Plot, layout.Fit.Box.width());
   return {kWidth, 560 + static_cast<int>(std::ceil(table))};
+}
+
+QSize MinimumPictureSize() {
+  // The most a picture's legend holds, in the words it uses.
+  TPlotData most;
+  most.Title = "title";
+  most.Dense = true;
+  most.NumPoints = 2'000'000'000;
+  most.Points = most.Curve = most.ExactCurve = most.OrthogonalCurve = {{0, 0}, {1, 1}};
+  most.Residuals = {{0, 0}};
+  most.XLabel = "x";
+  const TLayout layout = LayOut(QRectF(0, 0, kLeastWidth, 10'000), most, /*WithTable=*/false);
+  return {kLeastWidth, static_cast<int>(std::ceil(layout.Needed))};
+}
+
+TPictureTexts PictureTexts(const QRectF& Area, const TPlotData& Plot, bool WithTable) {
+  const TLayout layout = LayOut(Area, Plot, WithTable);
+  TPictureTexts texts;
+  texts.FitPanel = layout.Fit.Box;
+  if (layout.Residuals) texts.ResidualPanel = layout.Residual.Box;
+  texts.Boxes.push_back(layout.TitleBox);
+  for (const TLegendItem& item : layout.Legend) texts.Legend.push_back(item.Box);
+  for (const auto* ticks : {&layout.FitTicks, &layout.ResidualTicks})
+    for (const TTick& t : *ticks) texts.YTicks.push_back(t.Box);
+  for (const TTick& t : layout.XTicks) texts.XTicks.push_back(t.Box);
+  texts.YNames = {layout.YLabelBox};
+  if (layout.Residuals) texts.YNames.push_back(layout.ResidualLabelBox);
+  if (!layout.XLabel.isEmpty()) texts.Boxes.push_back(layout.XLabelBox);
+  for (const auto* boxes : {&texts.Legend, &texts.YTicks, &texts.XTicks, &texts.YNames})
+    texts.Boxes.insert(texts.Boxes.end(), boxes->begin(), boxes->end());
+  if (WithTable) {
+    const double height = TableHeight(Plot, layout.TableBox.width());
+    if (height > 0)
+      texts.Boxes.push_back(
+          QRectF(layout.TableBox.topLeft(), QSizeF(layout.TableBox.width(), height - kTableGap)));
+  }
+  return texts;
 }
 
 void PaintPlot(QPainter& P, const QRectF& Area, const TPlotData& Plot, bool WithTable) {
   P.save();
   P.setRenderHint(QPainter::Antialiasing, true);
   P.fillRect(Area, Qt::white);
-  const QFont plain = PlotFont();
+  const TLayout layout = LayOut(Area, Plot, WithTable);
 
-  const double left = Area.left() + kMarginLeft,
-               width = std::max(60.0, Area.width() - kMarginLeft - kMarginRight);
-  const double tableHeight = WithTable ? TableHeight(Plot, width) : 0;
-  const double plotsHeight = std::max(
-      120.0, Area.height() - kMarginTop - kPanelGap - tableHeight - (WithTable ? 2 : 1) * kGap);
-
-  QFont titleFont = plain;
-  titleFont.setPixelSize(14);
-  titleFont.setBold(true);
-  P.setFont(titleFont);
+  P.setFont(TitleFont());
   P.setPen(kAxisColour);
-  P.drawText(QRectF(Area.left(), Area.top() + 6, Area.width(), 22), Qt::AlignCenter,
-             QString::fromStdString(Plot.Title));
-  P.setFont(plain);
+  P.drawText(layout.TitleBox, Qt::AlignCenter, layout.Title);
+  P.setFont(PlotFont());
 
-  const std::vector<const std::vector<TPlotPoint>*> fitted{&Plot.Points, &Plot.Curve,
-                                                           &Plot.ExactCurve};
-  const QRectF fitBox(left, Area.top() + kMarginTop, width, plotsHeight * 0.68);
-  const QRectF residualBox(left, fitBox.bottom() + kPanelGap, width, plotsHeight * 0.32);
-  const TRange x = RangeOf(fitted, false).Padded(kPanelPadding, width);
-  TRange residualY = RangeOf({&Plot.Residuals}, true);
-  residualY.Include(0);
-  const TPanel fit{fitBox, x, RangeOf(fitted, true).Padded(kPanelPadding, fitBox.height())};
-  const TPanel residual{residualBox, x, residualY.Padded(kPanelPadding, residualBox.height())};
+  DrawAxes(P, layout.Fit, layout.FitTicks, layout.XTicks);
+  DrawTurned(P, layout.YLabelBox, layout.YLabel);
+  if (layout.Residuals) {
+    DrawAxes(P, layout.Residual, layout.ResidualTicks, layout.XTicks);
+    DrawTurned(P, layout.ResidualLabelBox, layout.ResidualLabel);
+  }
+  P.setPen(kAxisColour);
+  for (const TTick& t : layout.XTicks) P.drawText(t.Box, Qt::AlignCenter, t.Text);
+  if (!layout.XLabel.isEmpty()) P.drawText(layout.XLabelBox, Qt::AlignCenter, layout.XLabel);
 
-  DrawAxes(P, fit, QString::fromStdString(Plot.YLabel), false, {});
-  DrawAxes(P, residual, QStringLiteral("residual"), true, QString::fromStdString(Plot.XLabel));
-  P.setClipRect(fit.Box);
-  DrawPoints(P, fit, Plot.Points, Plot.Dense);
-  DrawCurves(P, fit, Plot);
-  P.setClipRect(residual.Box);
-  DrawResiduals(P, residual, Plot);
+  P.setClipRect(layout.Fit.Box);
+  DrawPoints(P, layout.Fit, Plot.Points, Plot.Dense);
+  DrawCurves(P, layout.Fit, Plot);
+  if (layout.Residuals) {
+    P.setClipRect(layout.Residual.Box);
+    DrawResiduals(P, layout.Residual, Plot);
+  }
   P.setClipping(false);
-  DrawLegend(P, fit, Plot);
-  if (!Plot.Message.empty()) DrawMessage(P, fit, QString::fromStdString(Plot.Message));
+  DrawLegend(P, layout.Legend);
+  if (!Plot.Message.empty())
+    DrawMessage(P, layout.Fit, QString::fromStdString(Plot.Message));
+  else if (Plot.Pending)
+    DrawMessage(P, layout.Fit, QStringLiteral("computing…"), kAxisColour);
 
   P.setPen(kAxisColour);
   if (WithTable) {
-    double y = residual.Box.bottom() + kGap;
+    double y = layout.TableBox.top();
     for (const TTable& table : Tables(Plot))
-      y += DrawTable(P, QRectF(left, y, width, tableHeight), table) + kTableGap;
+      y += DrawTable(
+               P,
+               QRectF(layout.TableBox.left(), y, layout.TableBox.width(), layout.TableBox.height()),
+               table) +
+           kTableGap;
   }
   P.restore();
 }

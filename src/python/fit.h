@@ -37,13 +37,36 @@ inline bool TakesWeights(TMethod Method) { return TraitsOf(Method).TakesWeights;
 inline constexpr std::int32_t kExactMaxTerms = 50;
 
 // An estimate of a fit's cost in multiply-adds of extended reals, which decides whether it
-// runs on a worker thread (RunInterruptible).
-double FitCost(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms);
+// runs on a worker thread (RunInterruptible). ValueBits, for "exact": the bits of the
+// integers its values make at their common scale (ExactValueBits), whose powers up to
+// 2·terms - 2 it multiplies.
+double FitCost(TMethod Method, std::int32_t NumPoints, std::int32_t NumTerms,
+               double ValueBits = 64);
+
+// The bits of the integers the exact fit makes of the values at their common scale: for
+// decimal texts 3.33 times the digits from the highest leading digit to the lowest last
+// significant one ("1e-300" and "1e300" make integers of 2000 bits), for extended reals 64
+// plus the spread of their binary exponents; the largest of X, Y and W.
+double ExactValueBits(std::span<const std::string> X, std::span<const std::string> Y,
+                      std::span<const std::string> W);
+double ExactValueBits(std::span<const Extended> X, std::span<const Extended> Y,
+                      std::span<const Extended> W);
+
+// FitCost of "exact" for these values: their bits are looked at only where the count of
+// points alone leaves the fit on the calling thread.
+double ExactFitCost(std::span<const std::string> X, std::span<const std::string> Y,
+                    std::span<const std::string> W, std::int32_t NumTerms);
+double ExactFitCost(std::span<const Extended> X, std::span<const Extended> Y,
+                    std::span<const Extended> W, std::int32_t NumTerms);
+
+// The cost of the exact fit of sums of Terms terms holding SizeBits bits (TExactSums::SizeBits),
+// and of a merge that builds MergedBits: in the same units as FitCost.
+double ExactSumsFitCost(std::int32_t Terms, std::uint64_t SizeBits);
+double ExactSumsMergeCost(std::uint64_t MergedBits);
 
 // The exact fit of texts or of extended reals, weighted where W is not empty: ExactPolyFit's
 // result, its pass over the points shared by every core the process may use. Once Cancel
-// (when not null) is set, the pass and the solve stop at their next check with ECancelled
-// and free what they hold.
+// is set, ECancelled, the call's storage released.
 TExactFit RunExactFit(std::span<const std::string> X, std::span<const std::string> Y,
                       std::span<const std::string> W, std::int32_t NumPoints, std::int32_t NumTerms,
                       const std::atomic<bool>* Cancel = nullptr);

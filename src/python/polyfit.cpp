@@ -250,10 +250,6 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
 
 namespace {
 
-double ExactCost(std::size_t NumPoints, std::int32_t NumTerms) {
-  return FitCost(TMethod::Exact, static_cast<std::int32_t>(NumPoints), NumTerms);
-}
-
 // The exact fit of decimal texts; a text that is no decimal number raises ValueError naming it.
 py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t NumTerms,
                           const TName& YName) {
@@ -271,7 +267,7 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
   const auto numPoints = static_cast<std::int32_t>(inputs->X.size());
   TExactFit fit;
   try {
-    fit = RunInterruptible<TExactFit>(ExactCost(inputs->X.size(), NumTerms), {},
+    fit = RunInterruptible<TExactFit>(ExactFitCost(inputs->X, inputs->Y, inputs->W, NumTerms), {},
                                       [inputs, numPoints, NumTerms](const TCancel& Cancel) {
                                         return RunExactFit(std::span<const std::string>(inputs->X),
                                                            inputs->Y, inputs->W, numPoints,
@@ -317,7 +313,7 @@ py::object ExactFitPy(TInputs inputs, std::int32_t NumTerms) {
   TExactFit fit;
   try {
     fit = RunInterruptible<TExactFit>(
-        ExactCost(xs.size(), NumTerms), {inputs.X.Array, inputs.Y.Array, inputs.W.Array},
+        ExactFitCost(xs, ys, ws, NumTerms), {inputs.X.Array, inputs.Y.Array, inputs.W.Array},
         [=](const TCancel& Cancel) {
           return RunExactFit(xs, ys, ws, numPoints, NumTerms, &Cancel);
         });

@@ -24,11 +24,15 @@ namespace {
 
 using TSumsPtr = std::shared_ptr<TExactSums>;
 
-// The Python object: the sums behind a shared pointer, so that a worker abandoned by Ctrl+C
-// writes to sums nobody sees any more (add() sums into a fresh object and merges at the end).
+// The Python object: the sums behind a shared pointer to sums that are never changed once
+// made. add() and merge() make new sums on their worker and put them in place with the GIL
+// held, so that a worker abandoned by Ctrl+C writes to sums nobody sees, and one still
+// reading the sums (a merge of another object running on its thread) reads them whole.
 struct TPowerSums {
   TSumsPtr Sums;
 };
+
+static_assert(kExactMaxTerms == kMaxExactSumsTerms, "PowerSums takes the terms TExactSums does");
 
 std::int32_t TermsArgument(py::handle Terms) {
   const std::int32_t terms = CountOf(Terms, "terms");
@@ -65,18 +69,18 @@ TExactSums AddTexts(TPowerSums& Self, py::handle X, py::handle Y, py::handle W,
   const std::int32_t terms = Self.Sums->NumTerms();
   const bool weighted = static_cast<bool>(W);
   try {
-    return RunInterruptible<TExactSums>(
-        FitCost(TMethod::Exact, static_cast<std::int32_t>(texts->X.size()), terms), {},
-        [texts, terms, weighted, Threads](const TCancel& Cancel) {
-          TExactSums part(terms);
-          const TExactPass pass{Threads, &Cancel};
-          const std::span<const std::string> x(texts->X), y(texts->Y), w(texts->W);
-          if (weighted)
-            part.Add(x, y, w, pass);
-          else
-            part.Add(x, y, pass);
-          return part;
-        });
+    return RunInterruptible<TExactSums>(ExactFitCost(texts->X, texts->Y, texts->W, terms), {},
+                                        [texts, terms, weighted, Threads](const TCancel& Cancel) {
+                                          TExactSums part(terms);
+                                          const TExactPass pass{Threads, &Cancel};
+                                          const std::span<const std::string> x(texts->X),
+                                              y(texts->Y), w(texts->W);
+                                          if (weighted)
+                                            part.Add(x, y, w, pass);
+                                          else
+                                            part.Add(x, y, pass);
+                                          return part;
+                                        });
   } catch (const EMathError&) {
     if (const auto bad = FindBadText(texts->X, texts->Y, texts->W)) {
       const TName names[] = {TName{"x"}, TName{"y"}, TName{"w"}};
@@ -101,17 +105,16 @@ TExactSums AddReals(TPowerSums& Self, py::handle X, py::handle Y, py::handle W,
   if (W) CheckSameLength(xs.size(), ws.size(), "w");
   const std::int32_t terms = Self.Sums->NumTerms();
   try {
-    return RunInterruptible<TExactSums>(
-        FitCost(TMethod::Exact, static_cast<std::int32_t>(xs.size()), terms), {x, y, w},
-        [=](const TCancel& Cancel) {
-          TExactSums part(terms);
-          const TExactPass pass{Threads, &Cancel};
-          if (W)
-            part.Add(xs, ys, ws, pass);
-          else
-            part.Add(xs, ys, pass);
-          return part;
-        });
+    return RunInterruptible<TExactSums>(ExactFitCost(xs, ys, ws, terms), {x, y, w},
+                                        [=](const TCancel& Cancel) {
+                                          TExactSums part(terms);
+                                          const TExactPass pass{Threads, &Cancel};
+                                          if (W)
+                                            part.Add(xs, ys, ws, pass);
+                                          else
+                                            part.Add(xs, ys, pass);
+                                          return part;
+                                        });
   } catch (const EQuillonError&) {
     NameNonFinite(X, xs, TName{"x"});
     NameNonFinite(Y, ys, TName{"y"});
@@ -120,17 +123,33 @@ TExactSums AddReals(TPowerSums& Self, py::handle X, py::handle Y, py::handle W,
   }
 }
 
+// Self's sums with Other's points: new sums, made where the merge's size says (on a worker
+// that reads the cancel flag when large). Self is left as it was until the caller puts them
+// in place.
+TSumsPtr Merged(const TPowerSums& Self, TSumsPtr Other) {
+  const TSumsPtr mine = Self.Sums;
+  return RunInterruptible<TSumsPtr>(ExactSumsMergeCost(mine->MergedSizeBits(*Other)), {},
+                                    [mine, Other](const TCancel& Cancel) {
+                                      auto merged = std::make_shared<TExactSums>(*mine);
+                                      merged->Merge(*Other, &Cancel);
+                                      return TSumsPtr(std::move(merged));
+                                    });
+}
+
 void Add(TPowerSums& Self, py::handle X, py::handle Y, py::handle W, py::handle Threads) {
   if (W && W.is_none()) W = py::handle();
   const std::int32_t threads = ThreadsArgument(Threads);
-  TExactSums part = HoldsText(X) || HoldsText(Y) || (W && HoldsText(W))
-                        ? AddTexts(Self, X, Y, W, threads)
-                        : AddReals(Self, X, Y, W, threads);
-  Self.Sums->Merge(part);
+  auto part = std::make_shared<TExactSums>(HoldsText(X) || HoldsText(Y) || (W && HoldsText(W))
+                                               ? AddTexts(Self, X, Y, W, threads)
+                                               : AddReals(Self, X, Y, W, threads));
+  Self.Sums = Merged(Self, std::move(part));
 }
 
 py::bytes ToBytes(const TPowerSums& Self) {
-  const std::vector<std::uint8_t> bytes = Self.Sums->ToBytes();
+  const TSumsPtr sums = Self.Sums;
+  const std::vector<std::uint8_t> bytes = RunInterruptible<std::vector<std::uint8_t>>(
+      ExactSumsMergeCost(sums->SizeBits()), {},
+      [sums](const TCancel& Cancel) { return sums->ToBytes(&Cancel); });
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -140,24 +159,29 @@ TPowerSums FromBytes(const py::object& Data) {
   if (PyObject_GetBuffer(Data.ptr(), &view, PyBUF_SIMPLE) != 0) {
     PyErr_Clear();
     throw py::type_error(
-        "from_bytes() takes a bytes-like object (bytes, bytearray, "
-        "memoryview), not " +
+        "from_bytes() takes a bytes-like object (bytes, bytearray, memoryview), not " +
         py::str(py::type::handle_of(Data).attr("__name__")).cast<std::string>());
   }
-  // The copy is read under the buffer; released however the read ends.
-  const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, PyBuffer_Release);
-  const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(view.buf),
-                                            static_cast<std::size_t>(view.len));
-  return TPowerSums{std::make_shared<TExactSums>(TExactSums::FromBytes(bytes))};
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  {
+    // Copied under the buffer, released however the copy ends.
+    const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, PyBuffer_Release);
+    const auto* begin = static_cast<const std::uint8_t*>(view.buf);
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + view.len);
+  }
+  // Read on a worker when large: its checks cost up to a solve of the sums' order.
+  return TPowerSums{RunInterruptible<TSumsPtr>(
+      ExactSumsMergeCost(8 * static_cast<std::uint64_t>(bytes->size())), {},
+      [bytes](const TCancel& Cancel) {
+        return std::make_shared<TExactSums>(TExactSums::FromBytes(*bytes, &Cancel));
+      })};
 }
 
 py::object Fit(const TPowerSums& Self) {
   const TSumsPtr sums = Self.Sums;
-  const TExactFit fit = RunInterruptible<TExactFit>(
-      // The solve alone: about p³/3 steps on integers of p² words or so.
-      static_cast<double>(sums->NumTerms()) * sums->NumTerms() * sums->NumTerms() *
-          sums->NumTerms() * sums->NumTerms(),
-      {}, [sums](const TCancel& Cancel) { return sums->Fit(&Cancel); });
+  const TExactFit fit =
+      RunInterruptible<TExactFit>(ExactSumsFitCost(sums->NumTerms(), sums->SizeBits()), {},
+                                  [sums](const TCancel& Cancel) { return sums->Fit(&Cancel); });
   TPythonFit result = FromExact(fit, static_cast<std::int64_t>(sums->NumPoints()), sums->NumTerms(),
                                 sums->Weighted());
   // The points are not kept: no arrays, and no condition number of their normal equations.
@@ -176,19 +200,18 @@ py::object FitFiles(const std::vector<std::pair<std::string, TReadOptions>>& Fil
   const std::int32_t terms = TermsArgument(py::int_(Terms));
   const std::int32_t threads = ThreadsArgument(Threads);
   auto notes = std::make_shared<std::vector<TDataFault>>();
-  auto total = std::make_shared<TExactSums>(terms);
+  TSumsPtr total = std::make_shared<TExactSums>(terms);
   for (const auto& [path, read] : Files) {
-    TExactSums part = RunInterruptible<TExactSums>(
+    total = RunInterruptible<TSumsPtr>(
         // Reading and summing a file of unknown size: always worth a worker.
-        2 * kInlineCost, {}, [path, read, terms, threads, notes](const TCancel& Cancel) {
+        2 * kInlineCost, {}, [path, read, threads, total, notes](const TCancel& Cancel) {
           const TUserData data = ReadDataFile(path, read);
           notes->insert(notes->end(), data.Notes.begin(), data.Notes.end());
           const std::vector<std::string_view> x = data.XText.Views(), y = data.YText.Views();
-          TExactSums sums(terms);
-          sums.Add(x, y, TExactPass{threads, &Cancel});
-          return sums;
+          auto sums = std::make_shared<TExactSums>(*total);
+          sums->Add(x, y, TExactPass{threads, &Cancel});
+          return TSumsPtr(std::move(sums));
         });
-    total->Merge(part);
   }
   Notes = std::move(*notes);
   return Fit(TPowerSums{total});
@@ -244,7 +267,7 @@ nothing.)",
       .def(
           "merge",
           [](TPowerSums& self, const TPowerSums& other) -> TPowerSums& {
-            self.Sums->Merge(*other.Sums);
+            self.Sums = Merged(self, other.Sums);
             return self;
           },
           py::arg("other"),

@@ -16,6 +16,8 @@ namespace {
 // How long the calling thread waits between two looks for a signal.
 constexpr std::chrono::milliseconds kSlice{20};
 
+int SweepPending(void*);
+
 // Workers that ended on their cancel flag.
 std::atomic<std::size_t> gStoppedByCancel{0};
 
@@ -24,7 +26,8 @@ struct TJob {
   TCancel Cancel{false};
   std::mutex Mutex;
   std::condition_variable Ended;
-  bool Done = false;  // under Mutex
+  bool Done = false;       // under Mutex
+  bool Abandoned = false;  // under Mutex
   std::exception_ptr Error;
 
   void Run() {
@@ -38,11 +41,16 @@ struct TJob {
     }
     // What the work owns goes with the worker, not with whoever drops the job last.
     Work = nullptr;
+    bool abandoned = false;
     {
       const std::lock_guard lock(Mutex);
       Done = true;
+      abandoned = Abandoned;
     }
     Ended.notify_all();
+    // The objects an abandoned job kept alive are let go at the interpreter's next chance,
+    // not at the module's next call.
+    if (abandoned && Py_IsInitialized() != 0) Py_AddPendingCall(&SweepPending, nullptr);
   }
 
   bool IsDone() {
@@ -81,6 +89,11 @@ std::size_t SweepAbandoned() {
   return running;
 }
 
+int SweepPending(void*) {
+  SweepAbandoned();
+  return 0;
+}
+
 }  // namespace
 
 void RunOnWorker(std::initializer_list<py::handle> Keep, std::function<void(const TCancel&)> Work) {
@@ -112,13 +125,24 @@ void RunOnWorker(std::initializer_list<py::handle> Keep, std::function<void(cons
     }
   }
   if (interrupted) {
+    // The work reads the flag between its steps and at each of GMP's allocations, and
+    // returns its storage as it stops.
     job->Cancel = true;
     worker.detach();
     py::list kept;  // what the abandoned work reads, until it has ended
     for (const py::handle object : Keep)
       if (object) kept.append(object);
-    const std::lock_guard lock(gAbandonedMutex);
-    gAbandoned.push_back({job, kept.release().ptr()});
+    bool done = false;
+    {
+      const std::lock_guard lock(gAbandonedMutex);
+      gAbandoned.push_back({job, kept.release().ptr()});
+    }
+    {
+      const std::lock_guard lock(job->Mutex);
+      job->Abandoned = true;
+      done = job->Done;
+    }
+    if (done) SweepAbandoned();     // it ended meanwhile
     throw py::error_already_set();  // the signal handler's exception
   }
   if (worker.joinable()) worker.join();

@@ -4,9 +4,12 @@
 //
 // When a signal handler raises (KeyboardInterrupt for Ctrl+C), the call raises it at once
 // and abandons the worker: its result is dropped, nothing the caller sees was written, and
-// the worker is asked to stop through its cancel flag. A unit that does not read the flag
-// runs to its end on its own (a core stays busy for as long), with the arrays it reads kept
-// alive until then.
+// the worker is asked to stop through its cancel flag. The exact unit reads the flag
+// between its steps and at each of GMP's allocations, so an abandoned exact fit, merge or
+// read of sums stops within a step (0.3 s at most on integers of 2^26 bits here) and
+// returns its storage; the arrays it read are let go at the interpreter's next chance after
+// it has ended. A floating unit does not read the flag: it runs to its end on its own (a
+// core stays busy for as long), with the arrays it reads kept alive until then.
 #pragma once
 
 #include <pybind11/pybind11.h>

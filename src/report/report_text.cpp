@@ -126,6 +126,8 @@ std::vector<std::string> ExactLines(const TFitReport& Report) {
   lines.push_back(std::string("   R²") + StatisticText(NearestOf(c.Exact->RSquared)) +
                   StatisticText(c.FittedRSquared) + Digits(c.RSquaredDigits));
   lines.push_back("Worst coefficient:" + Digits(c.WorstCoefficientDigits) + " correct digits");
+  // The digits could not be counted (storage refused, say): why, rather than "n/a" alone.
+  if (!c.Error.empty()) lines.push_back("Correct digits: none (" + c.Error + ")");
   return lines;
 }
 

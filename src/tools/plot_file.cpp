@@ -3,13 +3,19 @@
 #include <quillon/Messages.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +67,96 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Whether the caller could open the file at Path for writing, as an ordinary write would:
+// 0, or the system's reason (errno). Nothing is truncated or changed; a FIFO put in the
+// file's place meanwhile does not block the open.
+int WriteRefusal(const std::string& Path) {
+  TDescriptor probe{::open(Path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  return probe.Fd < 0 ? errno : 0;
+}
+
+// The named temporary file removed when the program is ended by a signal while it exists:
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT, where the program had not ignored them. The
+// handler unlinks the name (async-signal-safe), puts the program's own disposition back
+// and raises the signal again, so that the program ends as it would have.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+char gTemporaryName[PATH_MAX + 1];
+volatile std::sig_atomic_t gTemporaryNamed = 0;
+struct sigaction gPreviousActions[std::size(kEndingSignals)];
+
+extern "C" void RemoveTemporaryAndEnd(int Signal) {
+  if (gTemporaryNamed != 0) ::unlink(gTemporaryName);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    if (kEndingSignals[i] == Signal) ::sigaction(Signal, &gPreviousActions[i], nullptr);
+  ::raise(Signal);  // delivered once the handler returns, with the program's action
+}
+
+class TRemovedOnSignal {
+ public:
+  explicit TRemovedOnSignal(const std::string& Name) {
+    if (Name.size() >= sizeof gTemporaryName) return;
+    std::memcpy(gTemporaryName, Name.c_str(), Name.size() + 1);
+    gTemporaryNamed = 1;
+    struct sigaction action {};
+    action.sa_handler = &RemoveTemporaryAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction previous {};
+      ::sigaction(kEndingSignals[i], nullptr, &previous);
+      gPreviousActions[i] = previous;
+      if (previous.sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
+    armed_ = true;
+  }
+  ~TRemovedOnSignal() {
+    if (!armed_) return;
+    gTemporaryNamed = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+      ::sigaction(kEndingSignals[i], &gPreviousActions[i], nullptr);
+  }
+  TRemovedOnSignal(const TRemovedOnSignal&) = delete;
+  TRemovedOnSignal& operator=(const TRemovedOnSignal&) = delete;
+
+ private:
+  bool armed_ = false;
+};
+
+// The ending signals held back while a temporary name is made and armed, so that none
+// ends the program between the two.
+class TSignalsHeld {
+ public:
+  TSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~TSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  TSignalsHeld(const TSignalsHeld&) = delete;
+  TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A short name of fixed length for the temporary file, whatever the target's: ".quillon-"
+// and six random letters or digits.
+std::string TemporaryName() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    const auto seed =
+        static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(::time(nullptr));
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      random[i] = static_cast<unsigned char>(seed >> (5 * i));
+  }
+  std::string name = ".quillon-";
+  for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
+}
+
 }  // namespace
 
 std::optional<TFileId> InputIdentity(const std::string& Input) {
@@ -97,8 +193,13 @@ TPlotTarget PlotTarget(const std::string& Path, const std::optional<TFileId>& In
                                                         "is replaced by a picture)");
     return target;
   }
-  if (Input && Input->Device == info.st_dev && Input->Inode == info.st_ino)
+  if (Input && Input->Device == info.st_dev && Input->Inode == info.st_ino) {
     target.Error = Cannot(Path, "it is the data file being read");
+    return target;
+  }
+  // A file the caller could not write is not replaced either (a rename would not ask).
+  if (const int refusal = WriteRefusal(target.Path); refusal != 0)
+    target.Error = Cannot(Path, std::strerror(refusal));
   return target;
 }
 
@@ -106,31 +207,78 @@ std::string CommitFile(const std::string& Target, std::string_view Bytes) {
   const std::string folder = Folder(Target);
   const std::size_t slash = Target.rfind('/');
   const std::string base = slash == std::string::npos ? Target : Target.substr(slash + 1);
-  std::string temporary = folder + "/." + base + ".XXXXXX";
-  TDescriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};
-  if (file.Fd < 0) return Cannot(Target, std::strerror(errno));
+  TDescriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (directory.Fd < 0) return Cannot(Target, std::strerror(errno));
+
+  // The file replaced keeps what an ordinary write would: the caller must be able to open
+  // it for writing, and the new file gets its permissions, owner and group. A new one gets
+  // 0666 less the umask.
+  struct stat old {};
+  const bool replacing = ::stat(Target.c_str(), &old) == 0;
+  if (replacing)
+    if (const int refusal = WriteRefusal(Target); refusal != 0)
+      return Cannot(Target, std::strerror(refusal));
+
+  // The new file: without a name while it is written where the system allows (a program
+  // killed meanwhile, even by SIGKILL, leaves nothing), else under a short temporary name
+  // that the ending signals remove.
+  std::string temporary;  // its name in the folder, once it has one
+  TDescriptor file{::openat(directory.Fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+  const bool unnamed = file.Fd >= 0 && ::access("/proc/self/fd", X_OK) == 0;
+  std::optional<TRemovedOnSignal> removed;
+  if (!unnamed) {
+    if (file.Fd >= 0) ::close(file.Release());
+    std::string path = folder + "/.quillon-XXXXXX";
+    const TSignalsHeld held;
+    file.Fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (file.Fd < 0) return Cannot(Target, std::strerror(errno));
+    temporary = path.substr(path.size() - std::string_view(".quillon-XXXXXX").size());
+    removed.emplace(path);
+  }
   const auto fail = [&](int Errno) {
-    ::unlink(temporary.c_str());
+    if (!temporary.empty()) ::unlinkat(directory.Fd, temporary.c_str(), 0);
     return Cannot(Target, std::strerror(Errno));
   };
-  // The permissions of the file replaced, or a new file's.
-  struct stat old {};
-  const mode_t mode = ::stat(Target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  if (::fchmod(file.Fd, mode) != 0) return fail(errno);
+  if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(file.Fd, old.st_uid, old.st_gid) != 0) {
+    const int error = errno;
+    if (!temporary.empty()) ::unlinkat(directory.Fd, temporary.c_str(), 0);
+    return Cannot(Target,
+                  std::string("its owner and group cannot be kept: ") + std::strerror(error));
+  }
+  if (::fchmod(file.Fd, replacing ? (old.st_mode & 07777) : NewFileMode()) != 0) return fail(errno);
   if (!WriteAll(file.Fd, Bytes)) return fail(errno);
   if (::fsync(file.Fd) != 0) return fail(errno);
+  if (unnamed) {
+    // Named only now, for the rename: through the descriptor's entry in /proc, which needs
+    // no privilege (linkat's AT_EMPTY_PATH would).
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Fd);
+    for (int attempt = 0; temporary.empty(); ++attempt) {
+      std::string name = TemporaryName();
+      const TSignalsHeld held;
+      if (::linkat(AT_FDCWD, self.c_str(), directory.Fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        removed.emplace(folder + "/" + name);
+        temporary = std::move(name);
+      } else if (errno != EEXIST || attempt == 100) {
+        return fail(errno);
+      }
+    }
+  }
   if (::close(file.Release()) != 0) return fail(errno);
   // Checked again at the last moment: a FIFO or device put in the file's place meanwhile
   // is not replaced.
   struct stat now {};
-  if (::lstat(Target.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) {
-    ::unlink(temporary.c_str());
+  if (::fstatat(directory.Fd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(now.st_mode)) {
+    ::unlinkat(directory.Fd, temporary.c_str(), 0);
     return Cannot(Target, "not a regular file (only a regular file is replaced by a picture)");
   }
-  if (::rename(temporary.c_str(), Target.c_str()) != 0) return fail(errno);
+  if (::renameat(directory.Fd, temporary.c_str(), directory.Fd, base.c_str()) != 0)
+    return fail(errno);
+  temporary.clear();
+  removed.reset();
   // The rename itself reaches the disk with the folder.
-  TDescriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (directory.Fd >= 0 && ::fsync(directory.Fd) != 0 && errno != EINVAL && errno != EROFS)
+  if (::fsync(directory.Fd) != 0 && errno != EINVAL && errno != EROFS)
     return Cannot(Target, std::strerror(errno));
   return {};
 }

@@ -6,8 +6,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <quillon/Messages.h>
+
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #ifndef QUILLON_PLOT_MODULE
@@ -19,6 +22,17 @@
 
 namespace quillon::tools {
 namespace {
+
+// Whether the loader's reason is storage refused (a limit on the address space reached
+// while the toolkit's libraries are mapped): that is said as every other refusal is.
+bool OutOfMemory(const char* Why) {
+  if (Why == nullptr) return false;
+  const std::string_view why = Why;
+  for (const std::string_view sign : {"failed to map segment", "cannot map zero-fill pages",
+                                      "Cannot allocate memory", "cannot allocate memory"})
+    if (why.find(sign) != std::string_view::npos) return true;
+  return false;
+}
 
 // The module lies beside the program in a build tree, and in the library folder of an
 // installation; both are found from the program's own place, never from the environment.
@@ -36,7 +50,9 @@ void* LoadModule(std::string& Error) {
     if (!std::filesystem::exists(candidate, ec)) continue;
     if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     const char* why = dlerror();
-    Error = std::string("cannot load the plotting library: ") + (why ? why : candidate.string());
+    Error = OutOfMemory(why) ? std::string(kOutOfMemory) + "."
+                             : std::string("cannot load the plotting library: ") +
+                                   (why ? why : candidate.string());
     return nullptr;
   }
   Error = "plotting is not installed with this program (" QUILLON_PLOT_MODULE " not found)";
@@ -78,6 +94,7 @@ TRenderedPlot RenderPlot(const TFitReport& Report, bool Png) {
   if (render(&plot, Png ? 1 : 0, sink, &result.Bytes, message, sizeof message) != 0) {
     result.Bytes.clear();
     result.Error = message[0] != '\0' ? message : "drawing the picture failed";
+    if (result.Error == kOutOfMemory) result.Error += '.';
   }
   return result;
 }

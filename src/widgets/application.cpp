@@ -24,7 +24,7 @@ QString ErrorBoxMessage(const QString& Message) {
 
 QString TitleFromFileName(const QString& FileName) {
   const QString name = FileName.section(u'.', 0, 0);
-  return name.left(1) + name.mid(1).toLower();
+  return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 namespace {
@@ -82,9 +82,25 @@ QString TApplication::Title() const {
   return TitleFromFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
+namespace {
+
+// The longest message the error box lays out: a longer one (a line of a huge file quoted,
+// say) is cut there, so that laying it out never holds up the window.
+constexpr qsizetype kLongestBoxMessage = 2000;
+
+QString BoundedMessage(std::string Message) {
+  if (static_cast<qsizetype>(Message.size()) > 4 * kLongestBoxMessage)
+    Message.resize(4 * kLongestBoxMessage);  // a UTF-8 sequence cut here decodes as U+FFFD
+  QString text = ErrorBoxMessage(QString::fromStdString(Message));
+  if (text.size() > kLongestBoxMessage) text = text.left(kLongestBoxMessage) + u'…';
+  return text;
+}
+
+}  // namespace
+
 void TApplication::HandleException(std::exception_ptr Error) noexcept {
   try {
-    const QString message = ErrorBoxMessage(QString::fromStdString(quillon::MessageOf(Error)));
+    const QString message = BoundedMessage(quillon::MessageOf(Error));
     ReleaseHeldButtons();
     if (errorBox_)
       errorBox_(Title(), message);

@@ -56,7 +56,9 @@ void TForm::PopUpContextMenu() {
 }
 
 void TForm::dragEnterEvent(QDragEnterEvent* Event) {
-  if (OnDropFiles && !LocalFiles(Event->mimeData()).isEmpty()) Event->acceptProposedAction();
+  const qsizetype files = LocalFiles(Event->mimeData()).size();
+  if (OnDropFiles && files > 0 && (MaxDropFiles <= 0 || files <= MaxDropFiles))
+    Event->acceptProposedAction();
 }
 
 void TForm::dropEvent(QDropEvent* Event) {
@@ -134,24 +136,35 @@ void TForm::KeepOnScreen() {
   if (at != frame.topLeft()) move(at);
 }
 
+QRect TForm::Anchored(const QRect& Bounds, TAnchors Anchors, QSize Size) const {
+  const int grownX = width() - laidOutClient_.width(), grownY = height() - laidOutClient_.height();
+  QRect r(Bounds.topLeft(), Size);
+  if (Anchors.Left && Anchors.Right)
+    r.setWidth(std::max(0, Bounds.width() + grownX));
+  else if (Anchors.Right)
+    r.moveLeft(Bounds.left() + grownX);
+  if (Anchors.Top && Anchors.Bottom)
+    r.setHeight(std::max(0, Bounds.height() + grownY));
+  else if (Anchors.Bottom)
+    r.moveTop(Bounds.top() + grownY);
+  return r;
+}
+
+QRect TForm::AnchoredGeometry(const QWidget& Control) const {
+  for (const TAnchored& a : anchored_)
+    if (a.Control == &Control)
+      return laidOutClient_.isEmpty() ? a.Bounds : Anchored(a.Bounds, a.Anchors, Control.size());
+  return Control.geometry();
+}
+
 void TForm::ApplyAnchors() {
   if (laidOutClient_.isEmpty()) return;
-  const int grownX = width() - laidOutClient_.width(), grownY = height() - laidOutClient_.height();
   for (const TAnchored& a : anchored_) {
     if (!a.Control) continue;
-    QRect r(a.Bounds.topLeft(), a.Control->size());
-    const bool stretchX = a.Anchors.Left && a.Anchors.Right;
-    const bool stretchY = a.Anchors.Top && a.Anchors.Bottom;
-    if (stretchX)
-      r.setWidth(std::max(0, a.Bounds.width() + grownX));
-    else if (a.Anchors.Right)
-      r.moveLeft(a.Bounds.left() + grownX);
-    if (stretchY)
-      r.setHeight(std::max(0, a.Bounds.height() + grownY));
-    else if (a.Anchors.Bottom)
-      r.moveTop(a.Bounds.top() + grownY);
+    const QRect r = Anchored(a.Bounds, a.Anchors, a.Control->size());
     if (r != a.Control->geometry()) a.Control->setGeometry(r);
   }
+  Arrange();
 }
 
 void TForm::Close() { close(); }

@@ -16,6 +16,16 @@ namespace quillon::widgets {
 
 // What the worker's thread shares with its owner. The thread holds it too, so that it
 // outlives the owner while an abandoned job finishes.
+namespace {
+
+// Sets a running job's cancel flag and wakes the job if it waits on it.
+void Cancel(std::atomic<bool>& Flag) {
+  Flag = true;
+  Flag.notify_all();
+}
+
+}  // namespace
+
 struct TWorker::TState {
   std::mutex Mutex;
   std::condition_variable Wake;
@@ -42,7 +52,7 @@ TWorker::~TWorker() {
   state_->Closed = true;
   state_->Owner = nullptr;
   state_->Waiting.reset();
-  if (state_->Running != nullptr) *state_->Running = true;
+  if (state_->Running != nullptr) Cancel(*state_->Running);
   state_->Wake.notify_all();
 }
 
@@ -55,7 +65,7 @@ void TWorker::Submit(TCancellableJob Job) {
   wanted_ = ticket;
   state_->Wanted = ticket;
   const std::lock_guard lock(state_->Mutex);
-  if (state_->Running != nullptr) *state_->Running = true;
+  if (state_->Running != nullptr) Cancel(*state_->Running);
   state_->Waiting.emplace(TState::TWaiting{ticket, std::move(Job)});
   state_->Wake.notify_all();
 }
@@ -64,7 +74,7 @@ void TWorker::Abandon() {
   wanted_ = 0;
   state_->Wanted = 0;
   const std::lock_guard lock(state_->Mutex);
-  if (state_->Running != nullptr) *state_->Running = true;
+  if (state_->Running != nullptr) Cancel(*state_->Running);
   state_->Waiting.reset();
 }
 

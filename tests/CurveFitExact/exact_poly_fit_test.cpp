@@ -165,7 +165,7 @@ struct TPointTexts {
 
 TPointTexts DataFile(const char* name, const char* header) {
   const test_data::TCsvTexts data =
-      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA_DIR) + "/" + name);
+      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA) + "/" + name);
   EXPECT_EQ(data.Header, header);
   return {data.X, data.Y};
 }
@@ -481,22 +481,14 @@ TEST(ExactPolyFit, IntegersBeyondTheWorkStorageAreRefusedBeforeTheyAreMade) {
     TLimit() { SetWorkLimitBytes(std::uint64_t{1} << 30); }
     ~TLimit() { SetWorkLimitBytes(0); }
   } limit;
-  {
-    SCOPED_TRACE("the power sums: x 10^40000 apart and 2000 terms");
-    Texts X(2000, "0"), Y(2000, "0");
-    X[0] = "1e20000";
-    X[1] = "1e-20000";
-    EXPECT_ERROR(FitTexts(X, Y, 2000), EOutOfMemory, "Out of memory");
+  // The minors of the solve with 300 terms. (Sums beyond the work limit are beyond their
+  // own bound of 2^30 bits first: sums_consistency_test.cpp.)
+  Reals X, Y;
+  for (int i = 0; i < 300; ++i) {
+    X.push_back(i);
+    Y.push_back(i % 7);
   }
-  {
-    SCOPED_TRACE("the minors of the solve: 300 terms");
-    Reals X, Y;
-    for (int i = 0; i < 300; ++i) {
-      X.push_back(i);
-      Y.push_back(i % 7);
-    }
-    EXPECT_ERROR(FitReals(X, Y, 300), EOutOfMemory, "Out of memory");
-  }
+  EXPECT_ERROR(FitReals(X, Y, 300), EOutOfMemory, "Out of memory");
 }
 
 TEST(ExactPolyFit, FewerDistinctXThanTermsIsSingular) {

@@ -130,7 +130,7 @@ void ExpectEverySplittingGives(const std::vector<T>& X, const std::vector<T>& Y,
 
 TEST(ExactSums, FilipSplitAnyWayGivesExactPolyFitsFit) {
   const test_data::TCsvTexts filip =
-      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA_DIR) + "/nist_filip.csv");
+      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA) + "/nist_filip.csv");
   const auto n = static_cast<std::int32_t>(filip.X.size());
   const TExactFit expected = ExactPolyFit(std::span<const std::string>(filip.X),
                                           std::span<const std::string>(filip.Y), n, 11);

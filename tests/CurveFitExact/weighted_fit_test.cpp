@@ -45,7 +45,7 @@ mpq_class Q(long num, long den = 1) {
 
 TEST(WeightedExactPolyFit, WeightsOfOneGiveTheUnweightedFitWhateverTheirSpellingOrSign) {
   const test_data::TCsvTexts filip =
-      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA_DIR) + "/nist_filip.csv");
+      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA) + "/nist_filip.csv");
   const auto n = static_cast<std::int32_t>(filip.X.size());
   const char* const kOnes[] = {"1", "-1", "1.000", "0.1e1", "100e-2"};
   Texts W;

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "nist_reals.h"
+#include "common/csv_texts.h"
 
 namespace quillon {
 namespace {
@@ -29,7 +29,7 @@ TEST(OrthogonalPolyFit, KeepsTheDigitsOfItsGoalOnNistProblems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const test::TNistReals data = test::NistReals(c.file);
+    const test_data::TCsvReals data = test_data::ReadCsvReals(c.file);
     std::vector<Extended> coefs(static_cast<std::size_t>(c.terms));
     OrthogonalPolyFit(data.X, data.Y, coefs, data.NumPoints(), c.terms);
     const TExactFit exact =

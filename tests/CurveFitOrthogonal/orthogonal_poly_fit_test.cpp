@@ -10,7 +10,7 @@
 
 #include "common/expect_error.h"
 #include "common/untouched.h"
-#include "nist_reals.h"
+#include "common/csv_texts.h"
 
 namespace quillon {
 namespace {
@@ -126,6 +126,15 @@ TEST(OrthogonalPolyFit, FaultsOfTheValuesWriteNothing) {
   Fit overflow{{0, 1, 2, 3}, {huge, huge, huge, huge}, {}};
   EXPECT_ERROR(overflow.Run(2), EOverflow, "Floating point overflow");  // the sum of y
   EXPECT_TRUE(overflow.TailUntouched(0));
+  // The coefficients are finite (a slope of 10^3000), the statistics are not: 1/Σ(x - x̄)²
+  // passes the extended range. Found by fuzz_orthogonal_poly_fit: the coefficients were
+  // written before the statistics failed.
+  Fit statistics{{1e-3000L, 2e-3000L, 3e-3000L}, {1, 2, 3}, {}};
+  TOrthogonalFitStatistics figures;
+  EXPECT_ERROR(OrthogonalPolyFit(statistics.X, statistics.Y, {}, statistics.Coefs, figures, 3, 2),
+               EOverflow, "Floating point overflow");
+  EXPECT_TRUE(statistics.TailUntouched(0));
+  EXPECT_TRUE(figures.InverseDiagonal.empty());
 }
 
 TEST(OrthogonalPolyFit, FewerDistinctXThanTermsIsRefused) {
@@ -316,7 +325,7 @@ class NistCertified : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(NistCertified, CoefficientsAndStatisticsMatch) {
   const TCertified c = Certified(GetParam());
-  const test::TNistReals data = test::NistReals(c.file);
+  const test_data::TCsvReals data = test_data::ReadCsvReals(c.file);
   Reals coefs = test::UntouchedVector(16);
   TOrthogonalFitStatistics s;
   OrthogonalPolyFit(data.X, data.Y, {}, coefs, s, data.NumPoints(), c.terms);

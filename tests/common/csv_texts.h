@@ -1,8 +1,13 @@
 // The decimal texts of a two-column fixture file (tests/data), for the unit tests that
 // must not depend on the engine's reader: '#' lines and the header are skipped, fields are
-// split at the comma and kept exactly as written.
+// split at the comma and kept exactly as written; and the extended reals nearest to them,
+// as the reader makes them.
 #pragma once
 
+#include <quillon/Support.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -33,6 +38,21 @@ inline TCsvTexts ReadCsvTexts(const std::string& Path) {
     texts.Y.push_back(line.substr(comma + 1));
   }
   return texts;
+}
+
+// A file's points, each the extended real nearest to its decimal (strtold).
+struct TCsvReals {
+  std::vector<Extended> X, Y;
+  std::int32_t NumPoints() const { return static_cast<std::int32_t>(X.size()); }
+};
+
+// File is a path under tests/data (QUILLON_TEST_DATA): "nist_filip.csv".
+inline TCsvReals ReadCsvReals(const std::string& File) {
+  const TCsvTexts texts = ReadCsvTexts(std::string(QUILLON_TEST_DATA) + "/" + File);
+  TCsvReals reals;
+  for (const std::string& x : texts.X) reals.X.push_back(std::strtold(x.c_str(), nullptr));
+  for (const std::string& y : texts.Y) reals.Y.push_back(std::strtold(y.c_str(), nullptr));
+  return reals;
 }
 
 }  // namespace quillon::test_data

@@ -15,7 +15,7 @@ namespace {
 TEST(EvaluateFitTest, SpanOfMoreThanSixteenCoefficientsIsSummedWithARunningPower) {
   std::vector<Extended> coefs(20);
   for (std::size_t k = 0; k < coefs.size(); ++k) coefs[k] = static_cast<Extended>(k + 1);
-  const TFitPoint atTwo = EvaluateFit(coefs, 20, 2, 5);
+  const TFittedValue atTwo = EvaluateFit(coefs, 20, 2, 5);
   EXPECT_EQ(atTwo.Ycalc, 19L * (1L << 20) + 1);  // sum of (k+1)·2^k for k < 20
   EXPECT_EQ(atTwo.Residual, atTwo.Ycalc - 5);
   EXPECT_EQ(EvaluateFit(coefs, 20, -1, 0).Ycalc, -10);

@@ -112,12 +112,8 @@ struct TPoints {
 };
 
 TPoints FromFile(const char* name) {
-  const test_data::TCsvTexts texts =
-      test_data::ReadCsvTexts(std::string(QUILLON_TEST_DATA) + "/" + name);
-  TPoints p;
-  for (const std::string& v : texts.X) p.X.push_back(std::strtold(v.c_str(), nullptr));
-  for (const std::string& v : texts.Y) p.Y.push_back(std::strtold(v.c_str(), nullptr));
-  return p;
+  const test_data::TCsvReals reals = test_data::ReadCsvReals(name);
+  return {reals.X, reals.Y};
 }
 
 // n points x = offset + scale·u(i), y = f(u) (u in [-1, 1] as `shape` spreads it).

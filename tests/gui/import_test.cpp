@@ -67,8 +67,8 @@ class TestImport : public QObject {
     };
     std::vector<TAsked> asked;
     std::optional<TReadOptions> answer;
-    form.ChooseReadOptions = [&](const QString& Path, const TReadOptions& Options,
-                                 const std::optional<quillon::TDataFault>& Fault) {
+    form.DataFile.ChooseReadOptions = [&](const QString& Path, const TReadOptions& Options,
+                                          const std::optional<quillon::TDataFault>& Fault) {
       asked.push_back({Path, Options, Fault});
       return answer;
     };

@@ -4,19 +4,24 @@
 #include "gui_test_main.h"
 #include "testing/gui_driver.h"
 #include "engine/data_sets.h"
+#include "engine/fit_data.h"
 #include "engine/fit_report.h"
+#include "engine/trust.h"
 #include "report/report_lines.h"
 #include "app/main_window.h"
 #include "widgets/application.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -163,6 +168,11 @@ class TestMainWindow : public QObject {
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(QUILLON_FILE_VERSION));
     QVERIFY(!QApplication::windowIcon().isNull());
     QCOMPARE(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+    // Rounded: its corners show what is behind it.
+    const QImage icon = QApplication::windowIcon().pixmap(QSize(32, 32)).toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})
+      QCOMPARE(icon.pixelColor(corner).alpha(), 0);
+    QCOMPARE(icon.pixelColor(16, 16).alpha(), 255);
     Application.DestroyForms();
   }
 
@@ -278,7 +288,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(text, kSingular);
     QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
     QCOMPARE(form->MemoResults.Lines.Strings(), QStringList{});
-    QTest::qWait(100);  // whatever the closing box set off has been handled: no run
+    QCoreApplication::processEvents();  // whatever the closing box set off: no run
     QCOMPARE(form->MemoResults.Lines.Strings(), QStringList{});
     QCOMPARE(form->seDataSet.Text(), QStringLiteral("8"));
   }
@@ -463,6 +473,20 @@ class TestMainWindow : public QObject {
     QCOMPARE(Shown(), HeadlessOutcome(1, 1, 4));
   }
 
+  // Every built-in set's header is one line of the laid-out box, the longest (set 10's, 49
+  // letters) too: the box's font has letters whole pixels apart and its text is flush with
+  // its frame.
+  void everyHeaderIsOneLineAtTheLaidOutSize() {
+    Type(form->seTestNo, QStringLiteral("2"));  // a header for set 8 too
+    for (int set = 1; set <= 10; ++set) {
+      Type(form->seDataSet, QString::number(set));
+      const QTextBlock header = form->MemoResults.document()->firstBlock();
+      QVERIFY2(header.text().startsWith(u"Data Set: "), qPrintable(header.text()));
+      QVERIFY2(header.layout()->lineCount() == 1, qPrintable(header.text()));
+    }
+    QCOMPARE(form->MemoResults.document()->firstBlock().text().size(), 49);
+  }
+
   // The box has no scroll bars; the caret reaches the lines below its bottom edge.
   void longReportIsReachedWithTheCaret() {
     Type(form->seDataSet, QStringLiteral("10"));
@@ -542,8 +566,9 @@ class TestMainWindow : public QObject {
   }
 
   // Holding an arrow key down on each selector: the window goes on handling events while
-  // the key repeats, and the final report is that of the final selection. The time from
-  // each key event to the repainted window is measured by bench/gui.
+  // the key repeats, and the final report is that of the final selection. The key repeats
+  // until the selector has reached its end and three times more there. The time from each
+  // key event to the repainted window is measured by bench/gui.
   // clang-format off
   void heldArrowKeys_data() {
     QTest::addColumn<QString>("selector");
@@ -563,6 +588,11 @@ class TestMainWindow : public QObject {
     QWidget* target = selector == u"seDataSet"  ? static_cast<QWidget*>(&form->seDataSet)
                       : selector == u"seTestNo" ? static_cast<QWidget*>(&form->seTestNo)
                                                 : static_cast<QWidget*>(&form->eNumTerms);
+    const auto text = [&] {
+      return selector == u"eNumTerms"   ? form->eNumTerms.text()
+             : selector == u"seDataSet" ? form->seDataSet.Text()
+                                        : form->seTestNo.Text();
+    };
     if (key == Qt::Key_Down) {  // start from the other end
       form->seDataSet.SetValue(10);
       SetNumTerms(15);
@@ -572,31 +602,73 @@ class TestMainWindow : public QObject {
     int probeTicks = 0;
     QTimer probe;  // stands for any other event the window must go on handling
     QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
-    probe.start(50);
+    probe.start(0);
     QTimer repeat;  // the keyboard's auto-repeat, about 30 a second
     bool first = true;
+    int atEnd = 0;
     QObject::connect(&repeat, &QTimer::timeout, [&] {
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), !first);
       first = false;
       QApplication::sendEvent(target, &press);
       form->repaint();
+      if (text() == finalText && ++atEnd == 3) repeat.stop();
     });
     repeat.start(33);
-    QTest::qWait(3000);
-    repeat.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 60'000);  // a hang guard only
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     probe.stop();
 
     QVERIFY(probeTicks > 0);
-    QCOMPARE(selector == u"eNumTerms"   ? form->eNumTerms.text()
-             : selector == u"seDataSet" ? form->seDataSet.Text()
-                                        : form->seTestNo.Text(),
-             finalText);
+    QCOMPARE(text(), finalText);
     recorder->messages.clear();  // passing data set 8 showed its error
     form->repaint();
     QCOMPARE(form->MemoResults.Lines.Strings(), ExpectedForSelection().Lines);
+  }
+
+  // A fit expected to keep few correct digits says so in a notice under the report box, in
+  // the engine's words, naming the better method and where it is shown; the report's text
+  // stays whole above it. The next run that keeps its digits takes the notice away; Tab
+  // reaches it and Escape dismisses it.
+  void trustNoticeNamesTheBetterMethod() {
+    Type(form->seDataSet, QStringLiteral("10"));
+    SetNumTerms(11);  // Filip with the normal equations: no digit to trust
+    QCOMPARE(Shown(), HeadlessOutcome(10, 1, 11));
+    const quillon::TFitReport report =
+        quillon::MakeFitReport(quillon::FitDataOf(quillon::LoadDataSet(10)), 1, 11);
+    QVERIFY(report.Trust.has_value());
+#if QUILLON_WITH_PLOT
+    const char* hint = "Show Plot, Ctrl+P";
+#else
+    const char* hint = "quillon-report --compare";
+#endif
+    const std::string warning = quillon::TrustWarning(*report.Trust, "PolyFit", hint);
+    QVERIFY(!warning.empty());
+    QVERIFY(form->pnlTrust.isVisible());
+    QCOMPARE(form->pnlTrust.Text(), QString::fromStdString(warning));
+    QVERIFY(!form->pnlTrust.geometry().intersects(form->MemoResults.geometry()));
+
+    SetNumTerms(3);
+    QVERIFY(!form->pnlTrust.isVisible());
+    QCOMPARE(form->MemoResults.geometry(), QRect(16, 16, 345, 377));
+    SetNumTerms(11);
+    QVERIFY(form->pnlTrust.isVisible());
+    form->MemoResults.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->MemoResults, Qt::Key_Tab);
+    QVERIFY(form->pnlTrust.isAncestorOf(QApplication::focusWidget()));
+#if QUILLON_WITH_PLOT
+    QCOMPARE(QApplication::focusWidget(), &form->pnlTrust.ActionButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);  // Show Plot
+    QVERIFY(form->PlotWindow.isVisible());
+    form->PlotWindow.close();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->pnlTrust.ActionButton.setFocus(Qt::TabFocusReason);
+#endif
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!form->pnlTrust.isVisible());
+    QCOMPARE(Shown(), HeadlessOutcome(10, 1, 11));
   }
 
   // A seeded random walk of selector events: typing into both spin edits (digits, signs,

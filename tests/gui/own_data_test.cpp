@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -88,7 +90,8 @@ class TestOwnData : public QObject {
 
   void HookDialogs(TFormMain& Form) {
     Form.ChooseDataFile = [this] { return chosen; };
-    Form.ChooseColumns = [this](const QString& FileName, const std::vector<std::string>& Names) {
+    Form.DataFile.ChooseColumns = [this](const QString& FileName,
+                                         const std::vector<std::string>& Names) {
       asked.push_back({FileName, Names});
       return columns;
     };
@@ -165,34 +168,48 @@ class TestOwnData : public QObject {
     QVERIFY(!Drop(*form, {}));
   }
 
-  // A dropped file that cannot be read, or a drop of several files, shows its box once
-  // the drop is over: the program the files came from is not held up by it. Nothing
-  // changes.
-  // clang-format off
-  void droppedFileErrorsShowAfterTheDrop_data() {
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("a file that cannot be read")
-        << QStringList{kData + QStringLiteral("/files/not_a_number.csv")}
-        << QStringLiteral(
-               "not_a_number.csv, line 2, column 2: expected a number for y, found "
-               "\"abc\"");
-    QTest::newRow("two files") << QStringList{kGood, kPontius}
-                               << QStringLiteral(
-                                      "2 files were dropped; Quillon opens one data file at a "
-                                      "time.");
-  }
-  // clang-format on
-  void droppedFileErrorsShowAfterTheDrop() {
-    QFETCH(QStringList, files);
-    QFETCH(QString, message);
+  // A dropped file that cannot be read shows its box once the drop is over: the program the
+  // file came from is not held up by it. Nothing changes.
+  void droppedFileErrorShowsAfterTheDrop() {
     const QStringList before = Shown();
-    QVERIFY(Drop(*form, files));
+    QVERIFY(Drop(*form, {kData + QStringLiteral("/files/not_a_number.csv")}));
     QVERIFY(recorder->messages.isEmpty());  // not while the drop lasts
-    QTRY_COMPARE(recorder->messages, QStringList{message});
+    QTRY_COMPARE(recorder->messages,
+                 QStringList{QStringLiteral("not_a_number.csv, line 2, column 2: expected a "
+                                            "number for y, found \"abc\"")});
     QCOMPARE(Shown(), before);
     form->udNumTerms.Click(quillon::widgets::TUpDownButton::Down);
     QCOMPARE(Shown(), BuiltInReport(1, 1, 2));  // still the built-in set
+  }
+
+  // A drag of two files is refused as it enters (the window opens one data file at a
+  // time): no drop, no box, nothing changes.
+  void dragOfTwoFilesIsRefused() {
+    const QStringList before = Shown();
+    QVERIFY(!Drop(*form, {kGood, kPontius}));
+    QCoreApplication::processEvents();
+    QVERIFY(recorder->messages.isEmpty());
+    QCOMPARE(Shown(), before);
+  }
+
+  // A report of too few points names no data: a notice names the file, until a run that
+  // fits.
+  void tooFewPointsNoticeNamesTheFile() {
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("two-points.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x,y\n1,2\n3,5\n");
+    file.close();
+    chosen = file.fileName();
+    form->actOpenDataFile.trigger();
+    QCOMPARE(Shown(), (QStringList{"Too few sample points (2)", "for requested terms   (3)"}));
+    QVERIFY(form->pnlTooFewPoints.isVisible());
+    QCOMPARE(form->pnlTooFewPoints.Text(),
+             QStringLiteral("two-points.csv has 2 points, too few for 3 terms."));
+    form->udNumTerms.Click(quillon::widgets::TUpDownButton::Down);
+    QCOMPARE(Shown().value(0), QStringLiteral("Data Set: two-points.csv, Fit Test# 1"));
+    QVERIFY(!form->pnlTooFewPoints.isVisible());
+    QVERIFY(recorder->messages.isEmpty());
   }
 
   // The program's argument is opened before the window shows: its first report is the
@@ -266,7 +283,7 @@ class TestOwnData : public QObject {
     form->actOpenDataFile.trigger();
     QCOMPARE(asked.size(), std::size_t{1});
     QCOMPARE(Shown(), before);
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(!form->pnlMissingValues.isVisible());
     form->udNumTerms.Click(quillon::widgets::TUpDownButton::Down);
     QCOMPARE(Shown(), FileReport(kGood, 1, 2));
     QVERIFY(recorder->messages.isEmpty());
@@ -334,24 +351,65 @@ class TestOwnData : public QObject {
     form->actOpenDataFile.trigger();
     QCOMPARE(Shown(), ReadReport(path, std::nullopt, 1, 2));
     QVERIFY(recorder->messages.isEmpty());
-    QVERIFY(form->pnlNotice.isVisible());
-    QCOMPARE(form->lblNotice.text(), notice);
+    QVERIFY(form->pnlMissingValues.isVisible());
+    QCOMPARE(form->pnlMissingValues.Text(), notice);
     quillon::gui_test::TypeOver(form->seTestNo, QStringLiteral("2"));
     QCOMPARE(Shown(), ReadReport(path, std::nullopt, 2, 2));
-    QVERIFY(form->pnlNotice.isVisible());
-    QTest::mouseClick(&form->btnNoticeClose, Qt::LeftButton);
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
+    QTest::mouseClick(&form->pnlMissingValues.CloseButton, Qt::LeftButton);
+    QVERIFY(!form->pnlMissingValues.isVisible());
 
     form->actOpenDataFile.trigger();  // again: it says so again
-    QVERIFY(form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
     chosen = kGood;
     form->actOpenDataFile.trigger();
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(!form->pnlMissingValues.isVisible());
     chosen = path;
     form->actOpenDataFile.trigger();
-    QVERIFY(form->pnlNotice.isVisible());
+    QVERIFY(form->pnlMissingValues.isVisible());
     quillon::gui_test::TypeOver(form->seDataSet, QStringLiteral("2"));
-    QVERIFY(!form->pnlNotice.isVisible());
+    QVERIFY(!form->pnlMissingValues.isVisible());
+    QVERIFY(recorder->messages.isEmpty());
+  }
+
+  // The notice takes room of its own under the report box, which shrinks: the report's
+  // last line shows whole after Ctrl+End. Tab reaches the notice's button after the box,
+  // Escape dismisses it, and the box has its room back.
+  void noticeNeverHidesTheLastLineAndGoesWithEscape() {
+    chosen = kData + QStringLiteral("/writers/r_write_csv_na.csv");  // 5 points, 1 left out
+    form->actOpenDataFile.trigger();
+    const quillon::widgets::TNotice& notice = form->pnlMissingValues;
+    QVERIFY(notice.isVisible());
+    QVERIFY(form->rect().contains(notice.geometry()));
+    QVERIFY(!notice.geometry().intersects(form->MemoResults.geometry()));
+    QCOMPARE(form->MemoResults.geometry().bottom() + 1, notice.geometry().top());
+    // The notices (a trust notice may show too) end where the box ended.
+    const auto noticesEnd = [this] {
+      int bottom = form->MemoResults.geometry().bottom();
+      for (const QWidget* n :
+           {&form->pnlMissingValues, &form->pnlTooFewPoints, &form->pnlTrust, &form->pnlReportPart})
+        if (n->isVisible()) bottom = std::max(bottom, n->geometry().bottom());
+      return bottom;
+    };
+    QCOMPARE(noticesEnd(), 16 + 377 - 1);
+
+    form->MemoResults.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&form->MemoResults, Qt::Key_End, Qt::ControlModifier);
+    const QRect caret = form->MemoResults.cursorRect();
+    QVERIFY2(form->MemoResults.viewport()->rect().contains(caret),
+             qPrintable(QStringLiteral("caret at %1,%2 in a box %3 high")
+                            .arg(caret.x())
+                            .arg(caret.y())
+                            .arg(form->MemoResults.viewport()->height())));
+    QCOMPARE(form->MemoResults.textCursor().block().text(), Shown().last());
+
+    QTest::keyClick(&form->MemoResults, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &notice.CloseButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!notice.isVisible());
+    QCOMPARE(noticesEnd(), 16 + 377 - 1);
+    if (!form->pnlTrust.isVisible())
+      QCOMPARE(form->MemoResults.geometry(), QRect(16, 16, 345, 377));
     QVERIFY(recorder->messages.isEmpty());
   }
 
@@ -368,10 +426,8 @@ class TestOwnData : public QObject {
     QVERIFY(!form->PlotWindow.Canvas.Plot().Curve.empty());
     // With the plot window open, the run carries the exact reference: the table shows the
     // fit's correct digits, and the check box draws the exact curve beside the fitted one.
-    const auto& table = form->PlotWindow.Canvas.Plot().Table;
-    QVERIFY(std::any_of(table.begin(), table.end(), [](const quillon::TPlotTableRow& row) {
-      return row.Label == "Correct digits" && row.Value.rfind("worst coefficient 1", 0) == 0;
-    }));
+    QVERIFY(form->PlotWindow.Canvas.Plot().CorrectDigits.Text.rfind(
+                "Correct digits: worst coefficient 1", 0) == 0);
     QVERIFY(form->PlotWindow.Canvas.Plot().ExactCurve.empty());
     form->PlotWindow.cbExactCurve.setChecked(true);
     QCOMPARE(form->PlotWindow.Canvas.Plot().ExactCurve.size(),
@@ -447,7 +503,7 @@ class TestOwnData : public QObject {
 
     QVERIFY(plot.Canvas.Plot().OrthogonalCurve.empty());
     form->PlotWindow.cbOrthogonalCurve.setChecked(true);
-    const std::vector<quillon::TPlotPoint>& curve = plot.Canvas.Plot().OrthogonalCurve;
+    const std::vector<quillon::TPoint>& curve = plot.Canvas.Plot().OrthogonalCurve;
     QCOMPARE(curve.size(), expected.OrthogonalCurve.size());
     for (std::size_t i = 0; i < curve.size(); ++i) {
       QCOMPARE(curve[i].X, expected.OrthogonalCurve[i].X);
@@ -461,6 +517,47 @@ class TestOwnData : public QObject {
     quillon::gui_test::TypeOver(form->seTestNo, QStringLiteral("3"));
     QVERIFY(!plot.pnlMethods.isVisible());
     QVERIFY(recorder->messages.isEmpty());
+#endif
+  }
+
+  // The plot window's table of the coefficients as R's summary lays it out: its headers,
+  // the figures as the picture data formats them, each with its full value as its tooltip,
+  // and the fit's statistics and correct digits in lines under the terms.
+  void plotWindowTableAsRLaysItOut() {
+#if !QUILLON_WITH_PLOT
+    QSKIP("built without the plot window (QUILLON_BUILD_PLOT=OFF)");
+#else
+    form->actShowPlot.trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&form->PlotWindow));
+    const quillon::TFitReport report = quillon::MakeFitReport(
+        quillon::FitDataOf(quillon::LoadDataSet(1)), 1, 3, {.Exact = true, .Compare = true});
+    const quillon::TPlotStatistics expected = quillon::MakePlotData(report).Statistics;
+    const quillon::TFittedTable& table = form->PlotWindow.Table;
+    QCOMPARE(table.columnCount(), 5);
+    QStringList header;
+    for (int c = 0; c < table.columnCount(); ++c)
+      header.append(table.horizontalHeaderItem(c)->text());
+    QCOMPARE(header, (QStringList{"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"}));
+    QCOMPARE(table.rowCount(), 3 + 3 + 1);  // the terms, the statistics, the correct digits
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 5; ++c) {
+        const quillon::TPlotCell& cell =
+            expected.Rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        QCOMPARE(table.item(r, c)->text(), QString::fromStdString(cell.Text));
+        QCOMPARE(table.item(r, c)->toolTip(),
+                 QString::fromStdString(cell.Full.empty() ? cell.Text : cell.Full));
+      }
+    QCOMPARE(table.item(1, 1)->text(), QStringLiteral("10.59005"));
+    QCOMPARE(table.item(1, 1)->toolTip(), QStringLiteral("1.05900454545455e+01"));
+    QCOMPARE(table.item(3, 0)->text(),
+             QStringLiteral("Residual standard error: 1.02 on 6 degrees of freedom"));
+    QCOMPARE(table.columnSpan(3, 0), 5);
+    QVERIFY(table.item(6, 0)->text().startsWith(u"Correct digits: worst coefficient "));
+    // Every column as wide as its widest text: no figure is cut.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 5; ++c)
+        QVERIFY(table.fontMetrics().horizontalAdvance(table.item(r, c)->text()) <
+                table.columnWidth(c));
 #endif
   }
 

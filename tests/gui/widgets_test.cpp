@@ -10,6 +10,7 @@
 #include "widgets/worker.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -133,17 +134,17 @@ class TestWidgets : public QObject {
   }
 
   // clang-format off
-  void titleIsFileNameUpToFirstDotWithLaterLettersLowered_data() {
+  void titleIsFileNameUpToFirstDotCapitalised_data() {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("title");
     QTest::newRow("upper case with extension") << "QUILLON.EXE" << "Quillon";
-    QTest::newRow("lower case keeps its first letter") << "quillon" << "quillon";
+    QTest::newRow("lower case gets a capital") << "quillon" << "Quillon";
     QTest::newRow("up to the first dot") << "Fit.Bench.bin" << "Fit";
     QTest::newRow("mixed case and signs") << "Quillon-GUI_Test" << "Quillon-gui_test";
     QTest::newRow("leading dot") << ".quillon" << "";
   }
   // clang-format on
-  void titleIsFileNameUpToFirstDotWithLaterLettersLowered() {
+  void titleIsFileNameUpToFirstDotCapitalised() {
     QFETCH(QString, fileName);
     QFETCH(QString, title);
     QCOMPARE(TitleFromFileName(fileName), title);
@@ -152,7 +153,7 @@ class TestWidgets : public QObject {
   void applicationTitleComesFromTheExecutable() {
     QCOMPARE(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
              QStringLiteral("gui_widgets_test"));
-    QCOMPARE(Application.Title(), QStringLiteral("gui_widgets_test"));
+    QCOMPARE(Application.Title(), QStringLiteral("Gui_widgets_test"));
   }
 
   // clang-format off
@@ -457,18 +458,25 @@ class TestWidgets : public QObject {
     int idle = 0;
     worker.OnIdle = [&idle] { ++idle; };
     std::atomic<bool> started = false, release = false;
+    std::atomic<int> finished = 0;
     std::vector<int> ran;  // written on the worker's thread, read once it is idle
     QStringList handled;
     const auto job = [&](int Number, bool Wait) {
       return [&, Number, Wait] {
         started = true;
-        while (Wait && !release) std::this_thread::yield();
+        started.notify_all();
+        if (Wait) release.wait(false);
         ran.push_back(Number);
+        ++finished;
         return TWorker::TResult([&handled, Number] { handled.append(QString::number(Number)); });
       };
     };
+    const auto let_go = [&release] {
+      release = true;
+      release.notify_all();
+    };
     worker.Submit(job(1, true));
-    QTRY_VERIFY(started);
+    started.wait(false);
     worker.Submit(job(2, false));  // waits behind 1
     worker.Submit(job(3, false));  // replaces 2
     int ticks = 0;
@@ -477,7 +485,7 @@ class TestWidgets : public QObject {
     probe.start(0);
     QTRY_VERIFY(ticks > 5);  // events go on while job 1 runs
     QVERIFY(handled.isEmpty());
-    release = true;
+    let_go();
     QTRY_VERIFY(!worker.Busy());
     QCOMPARE(ran, (std::vector<int>{1, 3}));
     QCOMPARE(handled, QStringList{"3"});  // job 1's result came after 3 was asked for
@@ -486,13 +494,15 @@ class TestWidgets : public QObject {
     // Abandoned, a waiting job never runs and a running one's result is dropped.
     started = release = false;
     worker.Submit(job(4, true));
-    QTRY_VERIFY(started);
+    started.wait(false);
     worker.Submit(job(5, false));
     worker.Abandon();
     QVERIFY(!worker.Busy());
-    release = true;
-    QTest::qWait(50);
+    let_go();
+    QTRY_COMPARE(finished.load(), 3);  // 1, 3 and 4
+    QCoreApplication::processEvents();
     QCOMPARE(handled, QStringList{"3"});
+    QCOMPARE(ran, (std::vector<int>{1, 3, 4}));
   }
 
   // A job that reads its cancel flag stops once it is no longer wanted: a newer job
@@ -519,11 +529,12 @@ class TestWidgets : public QObject {
     QStringList handled;
     worker->Submit([seen](const std::atomic<bool>& Cancelled) -> TWorker::TResult {
       seen->Started = true;
-      while (!Cancelled) std::this_thread::yield();  // a computation that polls its flag
+      seen->Started.notify_all();
+      Cancelled.wait(false);  // a computation that stops once its flag is set
       seen->Stopped = true;
       throw std::runtime_error("cancelled");
     });
-    QTRY_VERIFY(seen->Started);
+    seen->Started.wait(false);
     if (how == u"submit") {
       worker->Submit([seen, &handled](const std::atomic<bool>& Cancelled) {
         seen->NewerCancelled = Cancelled.load();
@@ -534,10 +545,10 @@ class TestWidgets : public QObject {
     } else {
       worker.reset();
     }
-    // A hang guard only: the job stops at its next look at the flag.
+    // A hang guard only: the job stops once the flag it waits on is set.
     QTRY_VERIFY_WITH_TIMEOUT(seen->Stopped, 30'000);
     if (worker) QTRY_VERIFY(!worker->Busy());
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     QCOMPARE(handled, how == u"submit" ? QStringList{QStringLiteral("newer")} : QStringList{});
     QVERIFY(!seen->NewerCancelled);
     QVERIFY(recorder.messages.isEmpty());
@@ -559,6 +570,8 @@ class TestWidgets : public QObject {
   // Holding an arrow whose handler fails: the real error box opens once, over the step that
   // failed; while it is open and after it is dismissed the value stays where that step put
   // it, and the arrow no longer repeats (a release while the box is open never reaches it).
+  // Once the box is gone, every timer the held control keeps is made to fire at once, as
+  // the hold would let it repeat: none steps the value or opens another box.
   // clang-format off
   void heldArrowStopsAtAFailingHandlersBox_data() {
     QTest::addColumn<QString>("arrow");
@@ -580,38 +593,50 @@ class TestWidgets : public QObject {
     };
     form->spin.OnChange = [](TObject&) { throw std::runtime_error("Floating point overflow"); };
 
-    // Each box is left open for a while, long enough for several repeats, then dismissed.
-    int boxes = 0;
-    int ticksOpen = 0;
-    QStringList valuesWhileOpen;
-    QPointer<QMessageBox> current;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      if (box != current) {
-        ++boxes;
-        current = box;
-        ticksOpen = 0;
-      }
-      valuesWhileOpen.append(value());
-      if (++ticksOpen == 25) QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    });
-    watcher.start(20);
-
     QAbstractButton* held = nullptr;
     if (upDown) {
       held =
           qobject_cast<QAbstractButton*>(form->upDown.childAt(7, arrow.endsWith(u"up") ? 3 : 17));
       QVERIFY(held != nullptr);
-      QTest::mousePress(held, Qt::LeftButton);
-    } else {
-      QTest::mousePress(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
     }
-    QTest::qWait(2000);  // held: the first repeat or the press itself opens the box
+    // The held control's timers, each made to fire at once, as holding it would let them:
+    // its repeats, if it still had any.
+    QObject* const control = held != nullptr ? static_cast<QObject*>(held) : &form->spin;
+    int boxes = 0, dismissed = 0;
+    const auto fireRepeats = [control, &boxes] {
+      for (int round = 0; round < 3 && boxes < 2; ++round)  // a second box is fault enough
+        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(control)) {
+          QTimerEvent event(timer.timerId);
+          QCoreApplication::sendEvent(control, &event);
+        }
+    };
+
+    // Each box, once open, sees the repeats fire, then is dismissed.
+    QStringList valuesWhileOpen;
+    QPointer<QMessageBox> current;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || box == current) return;
+      ++boxes;
+      current = box;
+      valuesWhileOpen.append(value());
+      fireRepeats();
+      valuesWhileOpen.append(value());
+      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      ++dismissed;
+    });
+    watcher.start(20);
+
+    // Held: the press itself opens the box (the step it makes fails).
+    if (upDown)
+      QTest::mousePress(held, Qt::LeftButton);
+    else
+      QTest::mousePress(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
+    QTRY_COMPARE(dismissed, 1);
+    fireRepeats();  // and after it
     QCOMPARE(boxes, 1);
-    QVERIFY(!valuesWhileOpen.isEmpty());
-    QCOMPARE(valuesWhileOpen, QStringList(valuesWhileOpen.size(), atBox));
+    QCOMPARE(valuesWhileOpen, QStringList(2, atBox));
     QCOMPARE(value(), atBox);
     if (held != nullptr) QVERIFY(!held->isDown());
 
@@ -620,10 +645,22 @@ class TestWidgets : public QObject {
       QTest::mouseRelease(held, Qt::LeftButton);
     else
       QTest::mouseRelease(&form->spin, Qt::LeftButton, {}, ArrowRect(form->spin, true).center());
-    QTest::qWait(500);
+    fireRepeats();
     watcher.stop();
     QCOMPARE(boxes, 1);
     QCOMPARE(value(), atBox);
+  }
+
+  // A message of a million characters (a huge line quoted, say) is cut after 2,000 with an
+  // ellipsis: the box never lays out a huge line.
+  void errorBoxCutsAHugeMessage() {
+    TErrorRecorder recorder;
+    Application.HandleException(std::make_exception_ptr(
+        std::runtime_error("data.csv, line 1: " + std::string(1'000'000, 'x'))));
+    QCOMPARE(recorder.messages.size(), qsizetype{1});
+    QCOMPARE(recorder.messages[0].size(), qsizetype{2001});
+    QVERIFY(recorder.messages[0].startsWith(u"data.csv, line 1: xxx"));
+    QVERIFY(recorder.messages[0].endsWith(u"x…"));
   }
 
   // An exception from a handler reaches the error box captioned with the title; the
@@ -706,7 +743,7 @@ class TestWidgets : public QObject {
     memo.LoadLines(chunks, [&loaded] { ++loaded; });
     memo.Lines.Clear();
     memo.Lines.Add(QStringLiteral("next"));
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QVERIFY(!memo.Loading());
     QCOMPARE(loaded, 1);
     QCOMPARE(memo.Lines.Strings(), QStringList{"next"});

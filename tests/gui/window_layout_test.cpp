@@ -1,12 +1,18 @@
-// The windows' sizes and places on real widgets, run at scale 1 on a 1920 x 1080 screen
-// and at QT_SCALE_FACTOR=2 on a 1280 x 1024 screen (640 x 512 for the window): the main
-// window laid out as placed at its own size, wholly on the screen, growing with its report
-// box and never smaller than its controls; the plot window opening readable beside it and
-// coming back where it was left.
+// The windows' sizes and places on real widgets, run at scale 1 on a 1920 x 1080 and a
+// 1280 x 1024 screen and at QT_SCALE_FACTOR=2 on a 1280 x 1024 screen (640 x 512 for the
+// window): the main window laid out as placed at its own size, wholly on the screen,
+// growing with its report box and never smaller than its controls; the plot window opening
+// readable beside it where the screen has room, else where it covers the least of it, and
+// coming back where it was left; no control of either cut by its parent's edges at the
+// sizes they open at and the least they allow.
 #include "app/main_window.h"
 #include "gui_test_main.h"
 #include "testing/gui_driver.h"
+#if QUILLON_WITH_PLOT
+#include "plot/plot_painter.h"
+#endif
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -23,6 +29,36 @@ namespace {
 QRect FreeArea(const QWidget& Window) {
   return QGuiApplication::primaryScreen()->availableGeometry().intersected(
       Window.screen()->availableGeometry());
+}
+
+// The shown widgets within Window that reach past their parent's edges, by class and name.
+// What a scroll area's viewport holds is scrolled there, not cut.
+QStringList CutWidgets(const QWidget& Window) {
+  QStringList cut;
+  for (const QWidget* child : Window.findChildren<QWidget*>()) {
+    if (!child->isVisible() || child->isWindow()) continue;
+    const QWidget* parent = child->parentWidget();
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        area != nullptr && area->viewport() == parent)
+      continue;
+    if (!parent->rect().contains(child->geometry()))
+      cut.append(
+          QStringLiteral("%1 %2 at %3,%4 %5x%6 in %7x%8")
+              .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
+              .arg(child->x())
+              .arg(child->y())
+              .arg(child->width())
+              .arg(child->height())
+              .arg(parent->width())
+              .arg(parent->height()));
+  }
+  return cut;
+}
+
+// The area a frame covers of another.
+[[maybe_unused]] long long Covered(const QRect& Frame, const QRect& Other) {
+  const QRect both = Frame.intersected(Other);
+  return static_cast<long long>(both.width()) * both.height();
 }
 
 }  // namespace
@@ -117,8 +153,10 @@ class TestWindowLayout : public QObject {
   }
 
   // The plot window opens readable: at least 600 x 450 where the screen has room, with
-  // its picture and several table rows, wholly on the screen and beside the main window
-  // where there is room for both. Closed and opened again, it comes back where it was left.
+  // its picture and several table rows, wholly on the screen; beside the main window where
+  // a side has room for 600 pixels (at 1280 pixels across: right of it, in the 644 left
+  // there), else flush with the screen's edge where it covers the least of the main window.
+  // Closed and opened again, it comes back where it was left.
   void plotWindowOpensReadableBesideTheMainWindow() {
 #if !QUILLON_WITH_PLOT
     QSKIP("built without the plot window (QUILLON_BUILD_PLOT=OFF)");
@@ -132,14 +170,25 @@ class TestWindowLayout : public QObject {
     QVERIFY2(plot.width() >= least.width() && plot.height() >= least.height(),
              qPrintable(QStringLiteral("%1x%2").arg(plot.width()).arg(plot.height())));
     QVERIFY(area.contains(plot.frameGeometry()));
-    if (area.width() >= form->frameGeometry().width() + plot.frameGeometry().width() + 8)
-      QVERIFY(!plot.frameGeometry().intersects(form->frameGeometry()));
-    QVERIFY(plot.Canvas.height() >= 200);
+    const QRect owner = form->frameGeometry(), frame = plot.frameGeometry();
+    const int rightRoom = area.right() - owner.right() - 8,
+              leftRoom = owner.left() - 8 - area.left();
+    const int needed = quillon::TPlotWindow::kMinOpenSize.width() + frameExtra.width();
+    if (rightRoom >= needed) {
+      QCOMPARE(frame.left(), owner.right() + 1 + 8);
+      QVERIFY(!frame.intersects(owner));
+    } else if (leftRoom >= needed) {
+      QCOMPARE(frame.right(), owner.left() - 1 - 8);
+    } else {  // flush with an edge, covering no more than the other edge would
+      const QRect left(area.left(), frame.top(), frame.width(), frame.height());
+      const QRect right(area.right() + 1 - frame.width(), frame.top(), frame.width(),
+                        frame.height());
+      QVERIFY(frame == left || frame == right);
+      QCOMPARE(Covered(frame, owner), std::min(Covered(left, owner), Covered(right, owner)));
+    }
+    QVERIFY(plot.Canvas.height() >= plot.Canvas.minimumHeight());
     QVERIFY(plot.Table.isVisible());
-    QCOMPARE(plot.Table.rowCount(), 3 + 1 + 4);  // coefficients, digits, statistics
-    // Every row of the table is whole: its texts wrap rather than being cut.
-    QVERIFY(plot.Table.wordWrap());
-    QCOMPARE(plot.Table.item(0, 1)->toolTip(), plot.Table.item(0, 1)->text());
+    QCOMPARE(plot.Table.rowCount(), 3 + 3 + 1);  // the terms, the statistics, the digits
 
     // Smaller, then moved by less than it shrank: still wholly on the screen.
     const QRect moved(plot.geometry().topLeft() + QPoint(10, 5), plot.size() - QSize(30, 20));
@@ -149,6 +198,38 @@ class TestWindowLayout : public QObject {
     form->actShowPlot.trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&plot));
     QCOMPARE(plot.geometry(), moved);
+#endif
+  }
+
+  // Nothing cut at the sizes the windows open at and the least they allow: the main window
+  // with both notices and the progress line showing, the plot window with both tables. The
+  // picture's own texts are the painter test's.
+  void noControlIsCutAtTheSizesTheWindowsTake() {
+    quillon::gui_test::TypeOver(form->seDataSet, QStringLiteral("10"));
+    while (form->udNumTerms.Position() < 11)
+      form->udNumTerms.Click(quillon::widgets::TUpDownButton::Up);
+    QVERIFY(form->pnlTrust.isVisible());
+    form->pnlMissingValues.Show(QStringLiteral("data.csv: left out 2 rows with a missing value"));
+    for (const bool least : {false, true}) {
+      if (least) form->resize(1, 1);
+      QVERIFY2(CutWidgets(*form).isEmpty(), qPrintable(CutWidgets(*form).join(u'\n')));
+      QVERIFY(form->MemoResults.height() > 0);
+      QVERIFY(!form->pnlTrust.geometry().intersects(form->MemoResults.geometry()));
+    }
+#if QUILLON_WITH_PLOT
+    quillon::TPlotWindow& plot = form->PlotWindow;
+    form->actShowPlot.trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&plot));
+    QVERIFY(plot.pnlMethods.isVisible());
+    for (const bool least : {false, true}) {
+      if (least) plot.resize(1, 1);
+      QVERIFY2(CutWidgets(plot).isEmpty(), qPrintable(CutWidgets(plot).join(u'\n')));
+      QVERIFY(plot.Canvas.width() >= quillon::plot::MinimumPictureSize().width());
+      QVERIFY(plot.Canvas.height() >= quillon::plot::MinimumPictureSize().height());
+      QVERIFY(plot.Table.height() >= plot.Table.minimumHeight());
+    }
+    QVERIFY(FreeArea(plot).size().expandedTo(plot.frameGeometry().size()) ==
+            FreeArea(plot).size());  // even its least fits on the screen
 #endif
   }
 };

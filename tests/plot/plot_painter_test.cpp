@@ -59,14 +59,17 @@ class TestPlotPainter : public QObject {
     plot.Points.push_back({1, 1.25L});  // the cloud's extremes, so the ranges are symmetric
     plot.Points.push_back({-1, -1.25L});
     const QImage image = Draw(plot, QSize(800, 560));
-    // The fit panel spans 78 to 776 across and 58 to 361 down; its middle is (0, 0), where
-    // the line runs through the thick of the cloud.
+    // The middle of the fit panel is (0, 0), where the line runs through the thick of the
+    // cloud.
+    const QPoint middle =
+        plot::PictureTexts(QRectF(0, 0, 800, 560), plot, false).FitPanel.center().toPoint();
     bool line = false;
-    for (int y = 206; y <= 213; ++y) line = line || Reddish(image.pixel(427, y));
+    for (int y = middle.y() - 4; y <= middle.y() + 4; ++y)
+      line = line || Reddish(image.pixel(middle.x(), y));
     QVERIFY(line);
     int blue = 0;  // the points 10 to 20 pixels below the line
-    for (int y = 220; y < 230; ++y)
-      for (int x = 422; x < 432; ++x) blue += Bluish(image.pixel(x, y));
+    for (int y = middle.y() + 10; y < middle.y() + 20; ++y)
+      for (int x = middle.x() - 5; x < middle.x() + 5; ++x) blue += Bluish(image.pixel(x, y));
     QVERIFY2(blue > 10, qPrintable(QString::number(blue)));
   }
 
@@ -86,21 +89,32 @@ class TestPlotPainter : public QObject {
     QVERIFY2(red > 100, qPrintable(QString::number(red)));   // the message's letters
   }
 
-  // A long text in the table wraps within its column: the picture grows by its lines
-  // instead of the text running over its neighbours or off the edge.
+  // The coefficients' table as R lays it out, with a line under it; a long line wraps
+  // within the table's width: the picture grows by its lines instead of the text running
+  // off the edge.
   void longTableTextsWrap() {
     TPlotData plot;
-    plot.Table = {{"Term", "Coefficient", "Std. deviation"},
-                  {"X^0", "1.0", "0.1"},
-                  {"Correct digits", "n/a", "short"}};
+    plot.Statistics.Caption = "Coefficients:";
+    plot.Statistics.Header = {"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"};
+    plot.Statistics.Rows = {
+        {{"X^0", ""}, {"1.000000", ""}, {"0.1000000", ""}, {"10.000", ""}, {"< 2.2e-16", ""}}};
+    plot.CorrectDigits = {"Correct digits: short", ""};
     const QSize shortText = plot::PictureSize(plot);
-    plot.Table.back().Detail =
-        "ExactPolyFit: the normal equations are singular (fewer distinct x values than terms)";
+    std::string message = "Correct digits: n/a (";
+    for (int i = 0; i < 3; ++i)
+      message +=
+          "ExactPolyFit: the normal equations are singular (fewer distinct x values "
+          "than terms); ";
+    plot.CorrectDigits.Text = message + ")";
     const QSize longText = plot::PictureSize(plot);
     QCOMPARE(longText.width(), shortText.width());
     QVERIFY(longText.height() >= shortText.height() + 2 * 17);
-    plot.Table.back().Detail = std::string(300, '9');  // no place to break but anywhere
-    QVERIFY(plot::PictureSize(plot).height() > longText.height());
+    plot.CorrectDigits.Text = std::string(300, '9');  // no place to break but anywhere
+    QVERIFY(plot::PictureSize(plot).height() > shortText.height());
+    QString error;
+    const QByteArray svg = plot::RenderPlot(plot, true, error);
+    for (const char* text : {">Coefficients:<", ">Std. Error<", ">t value<", ">&lt; 2.2e-16<"})
+      QVERIFY2(svg.contains(text), text);
   }
 
   // The orthogonal fit's curve is drawn, dotted, where the picture has it, and named in the
@@ -116,13 +130,17 @@ class TestPlotPainter : public QObject {
       plot.OrthogonalCurve.push_back({x, -x});  // apart from the fitted one but at 0
     }
     plot.NumPoints = plot.Points.size();
-    // Purple pixels along the falling diagonal of the fit panel (78 to 776 across, 58 to
-    // 361 down, the data 10 pixels inside), away from its middle where the curves cross.
-    const auto purple = [](const QImage& Image) {
+    // Purple pixels along the falling diagonal of the fit panel (the data 10 pixels inside
+    // it), away from its middle where the curves cross.
+    const QRect panel = plot::PictureTexts(QRectF(0, 0, 800, 560), plot, false)
+                            .FitPanel.toRect()
+                            .adjusted(10, 10, -10, -10);
+    const auto purple = [&panel](const QImage& Image) {
       int count = 0;
-      for (int x = 150; x < 350; ++x)
+      for (int x = panel.left() + 60; x < panel.left() + 260; ++x)
         for (int dy = -6; dy <= 6; ++dy)
-          count += Purplish(Image.pixel(x, 68 + (x - 88) * 283 / 678 + dy));
+          count += Purplish(Image.pixel(
+              x, panel.top() + (x - panel.left()) * panel.height() / panel.width() + dy));
       return count;
     };
     const int drawn = purple(Draw(plot, QSize(800, 560)));
@@ -131,7 +149,9 @@ class TestPlotPainter : public QObject {
     without.OrthogonalCurve.clear();
     QCOMPARE(purple(Draw(without, QSize(800, 560))), 0);
 
-    plot.Table = {{"Term", "Coefficient", "Std. deviation"}, {"X^0", "1.0", "0.1"}};
+    plot.Statistics.Header = {"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"};
+    plot.Statistics.Rows = {
+        {{"X^0", ""}, {"1.000000", ""}, {"0.1000000", ""}, {"10.000", ""}, {"0.0001", ""}}};
     const QSize statistics = plot::PictureSize(plot);
     plot.MethodsCaption =
         "Methods compared (correct digits against the exact least-squares "
@@ -156,6 +176,63 @@ class TestPlotPainter : public QObject {
     // A message over the four figures' columns wraps less than it would in one.
     plot.Methods[1] = {"normal-equations", "Error in GaussJordan: matrix is singular"};
     QCOMPARE(plot::PictureSize(plot).height(), methods.height());
+  }
+
+  // Every text of a picture is whole at every size from the least up, whatever it shows:
+  // inside the area, no tick label on another, the legend's rows clear of the panel, the
+  // axes' names no longer than their panels, the residual panel as tall as its name. A run
+  // with no residuals (a failed fit, a fit under way) has no residual panel.
+  void everyTextFitsAtEverySize() {
+    TPlotData most;  // every curve, a dense cloud's legend, long names
+    most.Title = std::string(300, 'T');
+    most.XLabel = std::string(300, 'x');
+    most.YLabel = std::string(300, 'y');
+    most.Dense = true;
+    most.NumPoints = 2'000'000;
+    for (int i = 0; i <= 100; ++i) {
+      const Extended x = -1e6L + 2e4L * i;
+      most.Points.push_back({x, x * 1e-3L});
+      most.Residuals.push_back({x, i % 2 == 0 ? 0.123456L : -0.654321L});
+    }
+    most.Curve = most.ExactCurve = most.OrthogonalCurve = most.Points;
+    const TFitDataSet set = LoadDataSet(8);  // every x is 2: singular with test 1
+    const TPlotData failed = MakePlotData(MakeFitReport(FitDataOf(set), 1, 2));
+    const TFitDataSet morvel = LoadDataSet(1);
+    const TPlotData pending = MakePendingPlotData(FitDataOf(morvel), 1, 3);
+    const TPlotData fitted = MakePlotData(MakeFitReport(FitDataOf(morvel), 2, 3));
+    const QSize least = plot::MinimumPictureSize();
+    QVERIFY(least.width() <= 400 && least.height() <= 320);
+    for (const TPlotData* plot :
+         std::initializer_list<const TPlotData*>{&most, &failed, &pending, &fitted})
+      for (const QSize size :
+           {least, least + QSize(60, 40), QSize(600, 420), QSize(800, 560), QSize(1600, 1000)}) {
+        const QString where = QStringLiteral("%1 at %2x%3")
+                                  .arg(QString::fromStdString(plot->Title.substr(0, 20)))
+                                  .arg(size.width())
+                                  .arg(size.height());
+        const QRectF area(QPointF(0, 0), QSizeF(size));
+        const plot::TPictureTexts texts = plot::PictureTexts(area, *plot, false);
+        for (const QRectF& box : texts.Boxes)
+          QVERIFY2(area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(where));
+        for (const auto* boxes : {&texts.YTicks, &texts.XTicks, &texts.Legend})
+          for (std::size_t i = 0; i < boxes->size(); ++i)
+            for (std::size_t j = i + 1; j < boxes->size(); ++j)
+              QVERIFY2(!(*boxes)[i].intersects((*boxes)[j]), qPrintable(where));
+        for (const QRectF& item : texts.Legend)
+          QVERIFY2(!item.intersects(texts.FitPanel), qPrintable(where));
+        QVERIFY2(texts.YNames[0].height() <= texts.FitPanel.height(), qPrintable(where));
+        QCOMPARE(texts.ResidualPanel.isEmpty(), plot->Residuals.empty());
+        if (!texts.ResidualPanel.isEmpty()) {
+          QVERIFY2(texts.YNames[1].top() >= texts.ResidualPanel.top() &&
+                       texts.YNames[1].bottom() <= texts.ResidualPanel.bottom(),
+                   qPrintable(where));
+          QVERIFY2(texts.YNames[1].height() > 30, qPrintable(where));  // "residual", whole
+        }
+        for (const QRectF& tick : texts.YTicks)
+          for (const QRectF& name : texts.YNames)
+            QVERIFY2(!tick.intersects(name), qPrintable(where));
+        QVERIFY2(texts.XTicks.size() >= 2 && texts.YTicks.size() >= 2, qPrintable(where));
+      }
   }
 
   // A picture of a million points: the dots go into a raster, so the SVG file stays at a

@@ -233,3 +233,40 @@ def test_a_failed_fit_leaves_the_module_usable():
             call()
     fit = quillon.polyfit([0, 1, 2], [1, 3, 5], terms=2, method="exact")
     assert list(fit.coef) == [1, 2]
+
+
+# A limit on the address space set once the module has read its work bound (so the unit's
+# own estimates let the fit start) leaves GMP itself to meet refused storage: it is
+# OutOfMemoryError, never an abort ("GNU MP: Cannot allocate memory", exit 134 before), and
+# the module fits again afterwards.
+OUT_OF_MEMORY_SCRIPT = """
+import resource, sys
+import quillon
+x = ["1." + "7" * 3000000, "3", "5", "6"]
+y = ["2", "4", "7", "1"]
+quillon.polyfit(["1", "2"], ["1", "2"], terms=2, method="exact")  # the work bound, read now
+with open("/proc/self/statm") as statm:
+    held = int(statm.read().split()[0]) * resource.getpagesize()
+limit = held + int(sys.argv[1]) * 2**20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+try:
+    quillon.polyfit(x, y, terms=2, method="exact")
+    print("fitted")
+except quillon.OutOfMemoryError as e:
+    print("refused:", e)
+print(quillon.polyfit(["1", "2", "3"], ["1", "2", "3"], terms=2, method="exact").coef[1])
+"""
+
+
+def test_storage_refused_inside_gmp_is_out_of_memory_never_an_abort():
+    import subprocess
+    import sys
+    outcomes = []
+    for megabytes in (12, 40):
+        run = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY_SCRIPT, str(megabytes)],
+                             capture_output=True, text=True, timeout=600, check=False)
+        assert run.returncode == 0, (megabytes, run.returncode, run.stderr[-2000:])
+        outcome, slope = run.stdout.split("\n")[:2]
+        assert outcome in ("fitted", "refused: Out of memory") and float(slope) == 1.0
+        outcomes.append(outcome)
+    assert "refused: Out of memory" in outcomes

@@ -171,3 +171,76 @@ def test_several_files_give_the_fit_of_their_rows_together(tmp_path):
         quillon.polyfit_files([paths[0], tmp_path / "no_such.csv"], terms=3)
     with pytest.raises(ValueError, match="at least one file"):
         quillon.polyfit_files([], terms=3)
+
+
+def forged(blob, **fields):
+    """The blob with header fields changed ("terms", "count", "points", "x_exponent") or
+    sums (("S", k): value), written back with its length and checksum right."""
+    import struct
+    import zlib
+    terms = struct.unpack_from("<I", blob, 20)[0]
+    head = bytearray(blob[:68])
+    at, sums = 68, []
+    for _ in range(3 * terms):
+        sign, size = blob[at], struct.unpack_from("<I", blob, at + 1)[0]
+        value = int.from_bytes(blob[at + 5:at + 5 + size], "little")
+        sums.append(-value if sign else value)
+        at += 5 + size
+    names = {"terms": (20, "<I"), "points": (28, "<Q"), "count": (36, "<Q"),
+             "x_exponent": (44, "<q")}
+    for key, value in fields.items():
+        if isinstance(key, str) and key in names:
+            offset, form = names[key]
+            struct.pack_into(form, head, offset, value)
+    for key, value in fields.get("sums", {}).items():
+        sums[key] = value
+    body = bytes(head)
+    for value in sums:
+        magnitude = abs(value).to_bytes((abs(value).bit_length() + 7) // 8, "little")
+        body += bytes([value < 0]) + struct.pack("<I", len(magnitude)) + magnitude
+    body = body[:12] + struct.pack("<Q", len(body) + 4) + body[20:]
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def weighted_five():
+    return quillon.PowerSums(4).add(["1", "2", "3.5", "4", "5"], ["2", "-1", "0.25", "3", "4"],
+                                    ["1", "1", "2", "1", "1"]).to_bytes()
+
+
+FIFTY = [str(k / 10) for k in range(-30, 30)]
+
+
+@pytest.mark.parametrize(
+    "make, message",
+    [
+        # Real weighted sums, the count of points of non-zero weight set to 2 and S[3]
+        # changed: fit() corrupted the heap (realloc(): invalid pointer) before.
+        (lambda: forged(weighted_five(), count=2, sums={3: 4}),
+         r"the sums are not those of 2 points of non-zero weight \(corrupt\)"),
+        (lambda: forged(quillon.PowerSums(1).to_bytes(), terms=1000, sums={}),
+         r"the number of terms, 1000, is not from 1 to 50"),
+        (lambda: forged(quillon.PowerSums(50).add(FIFTY, FIFTY).to_bytes(),
+                        x_exponent=-2**20),
+         r"the scale of x, 10\^-1048576, is beyond any its values can have"),
+        (lambda: forged(weighted_five(), sums={1: 10**9}),
+         r"the sums of powers of x are not those of any points"),
+    ],
+)
+def test_blobs_no_sums_could_be_are_refused_by_the_check_they_fail(make, message):
+    blob = make()
+    target = quillon.PowerSums(4).add([1, 2, 3, 4, 5], [1, 4, 9, 16, 25])
+    before = target.to_bytes()
+    with pytest.raises(quillon.MathError, match=message):
+        quillon.PowerSums.from_bytes(blob)
+    assert target.to_bytes() == before
+
+
+def test_the_points_counter_never_wraps():
+    most = 2**64 - 1  # as many points of (1, 1)
+    blob = forged(quillon.PowerSums(2).add(["1"], ["1"]).to_bytes(), points=most, count=most,
+                  sums={k: most for k in range(6)})
+    full = quillon.PowerSums.from_bytes(blob)
+    assert full.points == most
+    with pytest.raises(quillon.MathError, match="would count more than 18446744073709551615"):
+        full.merge(quillon.PowerSums(2).add(["1"] * 10, ["2"] * 10))
+    assert full.points == most

@@ -82,7 +82,7 @@ TEST(MakePlotDataTest, DensePointsAreThinnedToTheRaster) {
     EXPECT_LE(plot.Residuals.size(), std::size_t{kThinningColumns} * kThinningRows / 2);
     EXPECT_GE(plot.Points.size(), std::size_t{kThinningColumns});  // every column has some
     EXPECT_TRUE(std::is_sorted(plot.Points.begin(), plot.Points.end(),
-                               [](const TPlotPoint& a, const TPlotPoint& b) { return a.X < b.X; }));
+                               [](const TPoint& a, const TPoint& b) { return a.X < b.X; }));
     EXPECT_EQ(plot.Points.front().X, -1);
     ASSERT_FALSE(plot.Curve.empty());
     EXPECT_EQ(plot.Curve.front().X, -1);
@@ -91,8 +91,7 @@ TEST(MakePlotDataTest, DensePointsAreThinnedToTheRaster) {
     x[n / 2] = 1e4000L;  // no double can hold it; test 3 fits nothing, so nothing overflows
     const TPlotData unfitted = MakePlotData(MakeFitReport(data, 3, 2));
     EXPECT_TRUE(unfitted.Dense);
-    for (const TPlotPoint& p : unfitted.Points)
-      EXPECT_TRUE(std::isfinite(static_cast<double>(p.X)));
+    for (const TPoint& p : unfitted.Points) EXPECT_TRUE(std::isfinite(static_cast<double>(p.X)));
   }
 }
 
@@ -191,6 +190,104 @@ TEST(MakePlotDataTest, ExactAndOrthogonalCurvesWhereAskedFor) {
       MakeFitReport(FitDataOf(LoadDataSet(10)), 1, 11, {.Exact = true, .Compare = false});
   EXPECT_TRUE(MakePlotData(withoutComparison, TPlotCurves{.Exact = true, .Orthogonal = true})
                   .OrthogonalCurve.empty());
+}
+
+// The coefficients' table and the lines under it as R's summary(lm) prints them: Morvel's
+// data with 3 terms (R gives the same figures, to the digits it shows), each figure with
+// its full value beside it where the text rounds it.
+TEST(MakePlotDataTest, StatisticsAsRPrintsThem) {
+  const TPlotData plot = PlotOfSet(1, 1, 3);
+  const TPlotStatistics& s = plot.Statistics;
+  EXPECT_EQ(s.Caption, "Coefficients:");
+  EXPECT_EQ(s.Note, "");
+  EXPECT_EQ(s.Header,
+            (std::vector<std::string>{"Term", "Estimate", "Std. Error", "t value", "Pr(>|t|)"}));
+  const auto texts = [](const std::vector<TPlotCell>& Row) {
+    std::vector<std::string> out;
+    for (const TPlotCell& cell : Row) out.push_back(cell.Text);
+    return out;
+  };
+  ASSERT_EQ(s.Rows.size(), std::size_t{3});
+  EXPECT_EQ(texts(s.Rows[0]),
+            (std::vector<std::string>{"X^0", "-7.826667", "1.298022", "-6.030", "9.399e-04"}));
+  EXPECT_EQ(texts(s.Rows[1]),
+            (std::vector<std::string>{"X^1", "10.59005", "0.5960011", "17.768", "2.041e-06"}));
+  EXPECT_EQ(texts(s.Rows[2]),
+            (std::vector<std::string>{"X^2", "-1.082955", "0.05812686", "-18.631", "1.543e-06"}));
+  EXPECT_EQ(s.Rows[0][1].Full, "-7.82666666666667e+00");
+  EXPECT_EQ(s.Rows[0][0].Full, "");  // the term's name is all there is
+  ASSERT_EQ(s.Lines.size(), std::size_t{3});
+  EXPECT_EQ(s.Lines[0].Text, "Residual standard error: 1.02 on 6 degrees of freedom");
+  EXPECT_EQ(s.Lines[0].Full,
+            "Residual standard error: 1.02012224460571e+00 on 6 degrees of freedom");
+  EXPECT_EQ(s.Lines[1].Text, "Multiple R-squared: 0.9832, Adjusted R-squared: 0.9776");
+  EXPECT_EQ(s.Lines[2].Text, "F-statistic: 175.2 on 2 and 6 DF, p-value: 4.771e-06");
+  EXPECT_TRUE(plot.CorrectDigits.Text.empty());  // no exact comparison asked for
+  const TFitReport exact = MakeFitReport(FitDataOf(LoadDataSet(1)), 1, 3, {.Exact = true});
+  EXPECT_EQ(MakePlotData(exact).CorrectDigits.Text.rfind("Correct digits: worst coefficient ", 0),
+            0u);
+  // No fit, no table.
+  EXPECT_TRUE(PlotOfSet(8, 1, 2).Statistics.Empty());
+}
+
+// The formats at their edges, on figures set by hand: fixed notation with 7 significant
+// digits within 1e-5 to 1e12, e-notation beyond; p-values fixed down to 0.001, then in
+// e-notation, then "< 2.2e-16"; undefined figures "NA".
+TEST(MakePlotDataTest, FiguresAtTheFormatsEdges) {
+  TFitReport report;
+  report.DataName = "by hand";
+  report.TestNo = 1;
+  report.NumTerms = 6;
+  report.Fitted = true;
+  const Extended coefs[] = {0, 1.5e-9L, 123456789012345.0L, -0.00012345678L, 2, 1};
+  for (std::size_t k = 0; k < 6; ++k) report.Fit.Coefs[k] = coefs[k];
+  TFitStatistics statistics;
+  statistics.Rank = 6;
+  statistics.Coefficients.assign(std::begin(coefs), std::end(coefs));
+  statistics.CoefficientStandardDeviations = {1, 1, 1, 1, std::nullopt, 1};
+  statistics.CoefficientTValues = {0.5L, 1234.56789L, -2, 3, std::nullopt, 1e9L};
+  statistics.CoefficientPValues = {0.5L, 0.0012344L, 0.000099999L, 1e-30L, std::nullopt, 1};
+  statistics.ResidualDegreesOfFreedom = 0;
+  report.Statistics = statistics;
+  const TPlotStatistics s = MakePlotData(report).Statistics;
+  ASSERT_EQ(s.Rows.size(), std::size_t{6});
+  const auto column = [&s](std::size_t C) {
+    std::vector<std::string> out;
+    for (const auto& row : s.Rows) out.push_back(row[C].Text);
+    return out;
+  };
+  EXPECT_EQ(column(1), (std::vector<std::string>{"0", "1.500000e-09", "1.234568e+14",
+                                                 "-0.0001234568", "2.000000", "1.000000"}));
+  EXPECT_EQ(column(3), (std::vector<std::string>{"0.500", "1234.568", "-2.000", "3.000", "NA",
+                                                 "1000000000.000"}));
+  EXPECT_EQ(column(4), (std::vector<std::string>{"0.5000", "0.001234", "1.000e-04", "< 2.2e-16",
+                                                 "NA", "1.000"}));
+  EXPECT_EQ(s.Rows[3][4].Full, "1.00000000000000e-30");
+  EXPECT_EQ(s.Rows[4][2].Text, "NA");
+  EXPECT_EQ(s.Lines[0].Text, "Residual standard error: NA on 0 degrees of freedom");
+
+  // Fewer distinct x values than terms: the terms from the rank on are aliased, NA in every
+  // column, and the caption counts them as R's summary does.
+  statistics.Rank = 5;
+  report.Statistics = statistics;
+  const TPlotStatistics aliased = MakePlotData(report).Statistics;
+  EXPECT_EQ(aliased.Rows[5][1].Text, "NA");
+  EXPECT_EQ(aliased.Rows[5][1].Full, "aliased");
+  EXPECT_EQ(aliased.Caption, "Coefficients: (1 not defined because of singularities)");
+}
+
+// Names from files are cut after 200 bytes with an ellipsis (never inside a UTF-8
+// sequence): a header of a huge column name draws no huge line.
+TEST(MakePlotDataTest, HugeNamesAreCut) {
+  TFitReport report;
+  report.DataName = std::string(10'000, 'd');
+  report.XName = std::string(199, 'x') + "é" + std::string(10'000, 'x');  // é across byte 200
+  report.YName = "y";
+  report.TestNo = 3;
+  const TPlotData plot = MakePlotData(report);
+  EXPECT_EQ(plot.XLabel, std::string(199, 'x') + "…");
+  EXPECT_EQ(plot.YLabel, "y");
+  EXPECT_EQ(plot.Title, std::string(200, 'd') + "…, fit test 3, 0 terms");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "report/report_lines.h"
 
 #include "engine/fit_data.h"
+#include "engine/fit_report.h"
 
 #include <quillon/Support.h>
 
@@ -9,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -227,6 +233,46 @@ TEST(WriteFitReportTest, ErrorWhileWritingPointsKeepsTheLinesBeforeIt) {
     TStringLines sink;
     EXPECT_THROW(WriteFitReport(set, 3, 2, sink), ERangeError);
     EXPECT_EQ(sink.lines.size(), 2u + 101);
+  }
+}
+
+// A part of the report, made alone, is the same slice of the whole report's lines, and
+// the count is the whole's, for every kind of report: complete (both tests), too few
+// points, a fit that failed, a report that stopped at its second point.
+TEST(ReportLinesTest, APartIsTheSameSliceOfTheWhole) {
+  TFitDataSet huge;
+  huge.DataSetName = "huge";
+  huge.NumPoints = 2;
+  huge.X = {1.0L, 1e3000L};
+  huge.Y = {1.0L, 1.0L};
+  const TFitReport reports[] = {
+      MakeFitReport(FitDataOf(LoadDataSet(10)), 1, 4),  // 82 points
+      MakeFitReport(FitDataOf(LoadDataSet(1)), 2, 3),
+      MakeFitReport(FitDataOf(LoadDataSet(8)), 1, 5),  // too few points
+      MakeFitReport(FitDataOf(LoadDataSet(8)), 1, 2),  // a singular system
+      MakeFitReport(FitDataOf(huge), 3, 2),            // stopped at the second point
+  };
+  for (const TFitReport& report : reports) {
+    const Lines whole = ReportLines(report);
+    SCOPED_TRACE(whole.empty() ? std::string("(empty)") : whole.front());
+    EXPECT_EQ(ReportLineCount(report), whole.size());
+    for (const auto& [first, count] : std::initializer_list<std::pair<std::size_t, std::size_t>>{
+             {0, 0},
+             {0, 3},
+             {1, 5},
+             {2, 10},
+             {50, 40},
+             {0, 1000},
+             {80, 1000},
+             {1000, 5},
+             {3, std::numeric_limits<std::size_t>::max()}}) {
+      const std::size_t from = std::min(first, whole.size());
+      const std::size_t to = std::min(whole.size(), from + std::min(count, whole.size()));
+      EXPECT_EQ(ReportLines(report, first, count),
+                Lines(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                      whole.begin() + static_cast<std::ptrdiff_t>(to)))
+          << first << ", " << count;
+    }
   }
 }
 

@@ -42,10 +42,12 @@ std::string Describe(const std::vector<Extended>& X, const std::vector<Extended>
 }
 
 TEST(Differential, BothFitsAgreeWithExactLeastSquaresWithinTheConditionBound) {
-  // Error bound for the normal equations solved in extended precision: about cond · eps,
-  // with a growth factor for the size of the problem; elimination without pivoting on
-  // power sums is not backward stable, so it gets a larger one.
-  constexpr Extended kGaussJordanFactor = 64, kPowerSumFactor = 4096;
+  // Error bound for the normal equations solved in extended precision: cond · eps times a
+  // small factor. The normal matrix is symmetric positive definite, so elimination without
+  // pivoting (the power sums) meets no growth either, and both fits get the same factor:
+  // the worst measured here is about 2 for each, and 8 leaves room for other seeds while
+  // still catching an error four times the worst seen.
+  constexpr Extended kFactor = 8;
   std::mt19937_64 rng(20261215);
   int compared = 0;
   Extended worstRatio[2] = {0, 0};
@@ -78,8 +80,8 @@ TEST(Differential, BothFitsAgreeWithExactLeastSquaresWithinTheConditionBound) {
     const Extended bound = cond * kEps;
     worstRatio[0] = std::max(worstRatio[0], errA / bound);
     worstRatio[1] = std::max(worstRatio[1], errB / bound);
-    EXPECT_LE(errA, kGaussJordanFactor * bound) << "PolyFit, " << Describe(X, Y, terms);
-    EXPECT_LE(errB, kPowerSumFactor * bound) << "PolynomialCurveFit, " << Describe(X, Y, terms);
+    EXPECT_LE(errA, kFactor * bound) << "PolyFit, " << Describe(X, Y, terms);
+    EXPECT_LE(errB, kFactor * bound) << "PolynomialCurveFit, " << Describe(X, Y, terms);
     ++compared;
   }
   EXPECT_GT(compared, 200);

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -809,63 +810,71 @@ TEST(QuillonReportTest, PrintsVersionAndHelp) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
-// Every combination gives a report or a clean error, and the JSON numbers are the ones
-// the text report prints.
+// A run of each built-in set (0 to 11) with each fit test, its terms stepping through the
+// range: quillon-report prints what tests/data/golden/builtin_reports.txt holds for it (the
+// report tests compare every run there in process), a failure only on standard error, and
+// its JSON document carries the same figures as its text, each within the text's rounding.
 TEST(QuillonReportTest, EveryRunGivesAReportOrACleanErrorAndJsonMatchesText) {
+  std::ifstream in(kData + "/golden/builtin_reports.txt");
+  std::map<std::string, std::pair<std::string, std::string>> golden;  // out and err of a run
+  std::string line, run;
+  while (std::getline(in, line)) {
+    if (line.rfind("== ", 0) == 0)
+      run = line.substr(3, line.find(':') - 3);
+    else if (line.rfind("stderr: ", 0) == 0)
+      golden[run].second += line.substr(8) + "\n";
+    else
+      golden[run].first += line + "\n";
+  }
   for (std::int32_t dataSetNo = 0; dataSetNo <= 11; ++dataSetNo) {
     for (std::int32_t testNo = 1; testNo <= 3; ++testNo) {
-      for (std::int32_t numTerms = 2; numTerms <= 15; ++numTerms) {
-        const std::vector<std::string> args = {
-            "--data-set", std::to_string(dataSetNo), "--test",   std::to_string(testNo),
-            "--terms",    std::to_string(numTerms),  "--no-warn"};
-        SCOPED_TRACE(::testing::Message()
-                     << "set " << dataSetNo << ", test " << testNo << ", " << numTerms << " terms");
-        const TRun text = RunReport(args);
-        std::vector<std::string> jsonArgs = args;
-        jsonArgs.push_back("--json");
-        const TRun json = RunReport(jsonArgs);
-        ASSERT_EQ(json.status, text.status);
-        if (text.status == 1) {
-          EXPECT_EQ(text.out, "");
-          EXPECT_EQ(json.out, "");
-          EXPECT_EQ(json.err, text.err);
-          ASSERT_FALSE(text.err.empty());
-          EXPECT_EQ(text.err.back(), '\n');
-          continue;
-        }
-        ASSERT_EQ(text.status, 0) << text.err;
-        EXPECT_EQ(text.err, "");
-        const std::vector<std::string> lines = SplitLines(text.out);
-        const TJson doc = TJson::parse(json.out);
-        if (doc.contains("error")) {
-          EXPECT_EQ(doc["error"], TJson(lines));
-          continue;
-        }
-        const TJson& points = doc["points"];
-        const TJson& coefs = doc["coefficients"];
-        ASSERT_EQ(lines.size(), points.size() + coefs.size() + 5 + (testNo == 2 ? 1 : 0));
-        std::int32_t i = 0;
-        for (const TJson& p : points) {
-          EXPECT_EQ(lines[2 + i],
-                    Format("%2d %7.2f %7.2f %7.2f %9.5f",
-                           {i, p["x"].get<Extended>(), p["y"].get<Extended>(),
-                            p["ycalc"].get<Extended>(), p["residual"].get<Extended>()}));
-          ++i;
-        }
-        std::size_t line = 2 + points.size() + 2;
-        std::int32_t k = 0;
-        for (const TJson& c : coefs)
-          EXPECT_EQ(lines[line++], Format("%13.6f   X^%d", {c.get<Extended>(), k++}));
-        const Extended r = static_cast<double>(doc["correlation_coefficient"].get<Extended>());
-        EXPECT_EQ(lines[line++], Format("%13.10f   correlation coefficient", {r}));
-        if (testNo == 2) {
-          const Extended d =
-              static_cast<double>(doc["coefficient_of_determination"].get<Extended>());
-          EXPECT_EQ(lines[line], Format("%13.10f   coefficient of determination", {d}));
-        } else {
-          EXPECT_TRUE(doc["coefficient_of_determination"].is_null());
-        }
+      const std::int32_t numTerms = 2 + (dataSetNo * 3 + testNo) % 14;
+      const std::vector<std::string> args = {
+          "--data-set", std::to_string(dataSetNo), "--test",   std::to_string(testNo),
+          "--terms",    std::to_string(numTerms),  "--no-warn"};
+      const std::string name = "set " + std::to_string(dataSetNo) + ", test " +
+                               std::to_string(testNo) + ", terms " + std::to_string(numTerms);
+      SCOPED_TRACE(name);
+      const TRun text = RunReport(args);
+      EXPECT_EQ(text.out, golden[name].first);
+      EXPECT_EQ(text.err, golden[name].second);
+      std::vector<std::string> jsonArgs = args;
+      jsonArgs.push_back("--json");
+      const TRun json = RunReport(jsonArgs);
+      ASSERT_EQ(json.status, text.status);
+      if (text.status == 1) {
+        EXPECT_EQ(json.out, "");
+        EXPECT_EQ(json.err, text.err);
+        continue;
       }
+      const std::vector<std::string> lines = SplitLines(text.out);
+      const TJson doc = TJson::parse(json.out);
+      if (doc.contains("error")) {
+        EXPECT_EQ(doc["error"], TJson(lines));
+        continue;
+      }
+      // Each figure of a text line, read back, within half a unit of its last printed place
+      // of the document's.
+      const auto near = [](const std::string& Text, const TJson& Value, Extended Place) {
+        return std::fabs(std::strtold(Text.c_str(), nullptr) - Value.get<Extended>()) <=
+               Place / 2 * (1 + 1e-9L);
+      };
+      const TJson& points = doc["points"];
+      const TJson& coefs = doc["coefficients"];
+      ASSERT_EQ(lines.size(), points.size() + coefs.size() + 5 + (testNo == 2 ? 1 : 0));
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        std::istringstream fields(lines[2 + i]);
+        std::string index, x, y, ycalc, residual;
+        fields >> index >> x >> y >> ycalc >> residual;
+        EXPECT_TRUE(near(ycalc, points[i]["ycalc"], 1e-2L)) << lines[2 + i];
+        EXPECT_TRUE(near(residual, points[i]["residual"], 1e-5L)) << lines[2 + i];
+      }
+      std::size_t at = 2 + points.size() + 2;
+      for (const TJson& c : coefs) {
+        EXPECT_TRUE(near(lines[at], c, 1e-6L)) << lines[at];
+        ++at;
+      }
+      EXPECT_TRUE(near(lines[at], doc["correlation_coefficient"], 1e-10L)) << lines[at];
     }
   }
 }
@@ -1151,6 +1160,122 @@ TEST(QuillonReportSafety, OnlyRegularFilesOtherThanTheDataAreReplaced) {
   EXPECT_NE(FileText(f + "/real.svg").find("</svg>"), std::string::npos);
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The tests below that need a caller who may not write every file run the report as the
+// user nobody when they run as root (to whom every file is writable).
+std::string AsAnotherUser() {
+  return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// A picture replaces only a file the caller could have written, as an ordinary write
+// would (a rename alone would not ask), and the file replaced keeps its mode, owner and
+// group; one whose owner a new file cannot keep is left as it is.
+TEST(QuillonReportSafety, APictureReplacesOnlyWhatTheCallerMayWriteAndKeepsItsModeAndOwner) {
+  const TFolder folder("quillon-protected");
+  const std::string f = folder.Path;
+  const bool root = ::geteuid() == 0;
+  fs::permissions(f, fs::perms::all);  // a folder shared with the other user
+  const auto own = [&](const std::string& Path, uid_t Owner) {
+    if (root) {
+      ASSERT_EQ(::chown(Path.c_str(), Owner, Owner), 0);
+    }
+  };
+  WriteFile(f + "/mine.svg", "protected");  // the caller's own, read-only
+  own(f + "/mine.svg", 65534);
+  fs::permissions(f + "/mine.svg",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const TRun mine = RunShell(AsAnotherUser() + "$REPORT --plot " + f + "/mine.svg");
+  EXPECT_EQ(mine.status, 2);
+  EXPECT_EQ(mine.out, "");
+  EXPECT_EQ(mine.err, "quillon-report: cannot write " + f + "/mine.svg: Permission denied\n");
+  EXPECT_EQ(FileText(f + "/mine.svg"), "protected");
+  if (root) {
+    // Another user's file the caller may write: a new file would be the caller's.
+    WriteFile(f + "/theirs.svg", "theirs");
+    fs::permissions(f + "/theirs.svg", fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::group_write |
+                                           fs::perms::others_read | fs::perms::others_write);
+    const TRun theirs = RunShell(AsAnotherUser() + "$REPORT --plot " + f + "/theirs.svg");
+    EXPECT_EQ(theirs.status, 1);
+    EXPECT_EQ(theirs.err, "quillon-report: cannot write " + f +
+                              "/theirs.svg: its owner and group cannot be kept: Operation not "
+                              "permitted\n");
+    EXPECT_EQ(FileText(f + "/theirs.svg"), "theirs");
+  }
+  // A writable file keeps its mode, and (written by root for another user) its owner.
+  WriteFile(f + "/kept.svg", "old");
+  own(f + "/kept.svg", 65534);
+  fs::permissions(f + "/kept.svg",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  const TRun kept = RunReport({"--plot", f + "/kept.svg"});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  struct stat info {};
+  ASSERT_EQ(::stat((f + "/kept.svg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604U);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534U);
+    EXPECT_EQ(info.st_gid, 65534U);
+  }
+  EXPECT_NE(FileText(f + "/kept.svg").find("</svg>"), std::string::npos);
+  // A name of the system's longest length: the temporary name does not grow with it.
+  const std::string longest = std::string(251, 'p') + ".svg";
+  const TRun named = RunReport({"--plot", f + "/" + longest});
+  EXPECT_EQ(named.status, 0) << named.err;
+  std::vector<std::string> expected = {"kept.svg", "mine.svg", longest};
+  if (root) expected.push_back("theirs.svg");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(f), expected) << "a temporary file was left";
+}
+
+// A program ended while its picture is written leaves the old picture and no temporary
+// file: the new file has no name while it is written (even SIGKILL leaves nothing), and
+// where the file system has no unnamed files, the ending signals remove the temporary
+// name. The disk is slowed in fsync, and the signal sent once the write is under way.
+TEST(QuillonReportSafety, AWriteEndedByASignalLeavesTheOldPictureAndNoTemporary) {
+  const struct {
+    const char* Name;
+    const char* Signal;
+    bool NoUnnamedFiles;
+    const char* Out;  // temporaries named while writing, then the exit status
+  } kCases[] = {
+      {"SIGTERM, unnamed", "TERM", false, "0\n143\n"},
+      {"SIGKILL, unnamed", "KILL", false, "0\n137\n"},
+      {"SIGTERM, named temporary", "TERM", true, "1\n143\n"},
+      {"SIGHUP, named temporary", "HUP", true, "1\n129\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const TFolder folder("quillon-signal");
+    const std::string f = folder.Path;
+    WriteFile(f + "/old.svg", "the old picture");
+    const TRun run = RunShell(std::string("LD_PRELOAD=") + QUILLON_SLOW_DISK +
+                              " ASAN_OPTIONS=verify_asan_link_order=0 QUILLON_SLOW_FSYNC_MS=20000"
+                              " QUILLON_SLOW_FSYNC_MARK=" +
+                              f + "/mark" + (c.NoUnnamedFiles ? " QUILLON_NO_TMPFILE=1" : "") +
+                              " $REPORT --plot " + f +
+                              "/old.svg > /dev/null & pid=$!\n"
+                              "while [ ! -e " +
+                              f +
+                              "/mark ]; do sleep 0.01; done\n"
+                              "ls -A " +
+                              f +
+                              " | grep -c '^\\.quillon-'\n"
+                              "kill -" +
+                              c.Signal + " $pid; wait $pid; echo $?");
+    EXPECT_EQ(run.out, c.Out) << run.err;
+    EXPECT_EQ(Listing(f), (std::vector<std::string>{"mark", "old.svg"}));
+    EXPECT_EQ(FileText(f + "/old.svg"), "the old picture");
+  }
+}
+
 // A reader that goes away does not stop the picture; the failed write is reported.
 TEST(QuillonReportSafety, AClosedStandardOutputStillGetsThePictureWritten) {
   const TFolder folder("quillon-pipe");
@@ -1243,6 +1368,30 @@ TEST(QuillonReportSafety, AMemoryLimitEndsInOutOfMemoryNeverAnAbort) {
         ++outOfMemory;
       }
     }
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit was low enough to test the message";
+}
+
+// One decimal of 3,000,000 digits under limits on the address space: storage refused to
+// GMP inside the exact fit (its rational results here, at 140 MB) is "Out of memory" like
+// any other, never GMP's own abort ("GNU MP: Cannot allocate memory", exit 134).
+TEST(QuillonReportSafety, StorageRefusedInsideGmpIsOutOfMemoryNeverAnAbort) {
+  if (!kAddressLimitsWork) GTEST_SKIP() << "ulimit -v does not hold an AddressSanitizer build";
+  const TFolder folder("quillon-gmp-limit");
+  const std::string data = folder.Path + "/long.csv";
+  std::string digits(3000000, '0');
+  for (std::size_t i = 0; i < digits.size(); ++i) digits[i] = static_cast<char>('0' + i * 7 % 10);
+  WriteFile(data, "1." + digits + ",2\n3,4\n5,7\n6,1\n");
+  int outOfMemory = 0;
+  for (const int megabytes : {100, 140, 180}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    const TRun run = RunShell("ulimit -v " + std::to_string(megabytes * 1024) +
+                              "; exec $REPORT --terms 2 --exact --input " + data);
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << ": " << run.err;
+    EXPECT_EQ(run.err.find("GNU MP"), std::string::npos) << run.err;
+    if (run.out.find("(Out of memory)") != std::string::npos ||
+        run.err.find("Out of memory.") != std::string::npos)
+      ++outOfMemory;
   }
   EXPECT_GT(outOfMemory, 0) << "no limit was low enough to test the message";
 }

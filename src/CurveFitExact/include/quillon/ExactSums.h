@@ -32,9 +32,17 @@
 // bit of the fit. TExactPass::Threads = 0 uses every core the process may run on; fewer
 // than 16,384 points a thread are not worth a thread, and go to fewer.
 //
+// Bounds. Sums have at most kMaxExactSumsTerms (50) terms: the solve's time grows about as
+// p⁵ (50 terms of extended reals: some seconds). Sums hold at most 2^30 bits in all (128
+// MiB; 10 points of 10^6-digit decimals with 10 terms hold about 2^29.5): a pass, a merge
+// or a read that would build more is refused before it builds anything, so that no
+// values, and no merge of sums of far apart scales, can make a merge or a fit run for
+// minutes. ExactPolyFit's sums have the same bound.
+//
 // Errors, each leaving the sums as they were (a call adds all of its points or none):
-//  - TExactSums(p) with p < 1: EMathError "TExactSums called with less than one term"; a p
-//    whose work storage passes WorkLimitBytes(): EOutOfMemory.
+//  - TExactSums(p) with p < 1: EMathError "TExactSums called with less than one term"; with
+//    p > 50: "TExactSums called with more than 50 terms"; a p whose work storage passes
+//    WorkLimitBytes(): EOutOfMemory.
 //  - Add with X, Y (and W) of different lengths: EMathError "TExactSums::Add called with X,
 //    Y and W of different lengths".
 //  - a text that is no decimal: EMathError "TExactSums::Add: X[3] is not a decimal number",
@@ -44,11 +52,24 @@
 //  - Merge of sums of another number of terms: EMathError "TExactSums::Merge: sums of 3
 //    terms cannot take sums of 4".
 //  - the integers' size bounded from WorkLimitBytes() as ExactPolyFit bounds them, on each
-//    part as it is summed and on every merge: EOutOfMemory.
+//    part as it is summed and on every merge: EOutOfMemory; storage the system refuses
+//    (also inside GMP): EOutOfMemory.
+//  - sums that would pass 2^30 bits: EMathError "TExactSums::Add: the power sums would hold
+//    more than 2^30 bits (...)", or "TExactSums::Merge: the merged power sums would hold
+//    more than 2^30 bits (their scales are too far apart)"; a count of points beyond
+//    2^64 - 1: "TExactSums::Merge: the merged sums would count more than
+//    18446744073709551615 points".
 //  - Fit() of no points: EMathError "TExactSums::Fit called with no points"; of fewer points
-//    than terms: "TExactSums::Fit called with fewer points than terms"; then ExactPolyFit's
-//    errors (the singular normal equations named as ExactPolyFit names them).
-//  - a cancel flag set while Add or Fit runs: ECancelled "ExactPolyFit: cancelled".
+//    than terms: "TExactSums::Fit called with fewer points than terms"; of fewer points of
+//    non-zero weight than terms, or of fewer distinct x values: ExactPolyFit's singular
+//    normal equations, named as ExactPolyFit names them; then ExactPolyFit's errors. Sums
+//    that pass every check of FromBytes and yet are no points' (a leading minor of their
+//    normal matrix below 0, a residual sum of squares below 0 or above the total one):
+//    EMathError "TExactSums::Fit: the sums are not those of any points (...)".
+//  - a cancel flag set while Add, Merge, Fit, ToBytes or FromBytes runs: ECancelled "ExactPolyFit:
+//    cancelled", seen between the points, the sums and the solve's steps, and at each of
+//    GMP's allocations inside a step (about every 0.3 s at most on integers of 2^26 bits
+//    here); the storage of the call is released before it returns.
 //
 // The bytes (ToBytes, FromBytes) are the same on every platform and in every version that
 // reads format version 1. All numbers little-endian:
@@ -70,11 +91,25 @@
 // made, a blob without the tag ("not serialised exact sums"), of another version ("format
 // version 2 is not supported (this one reads 1)"), whose length is not the length it
 // states ("... (truncated or padded)"), whose checksum does not match ("the checksum does
-// not match (corrupt)"), or whose fields disagree with each other ("... (corrupt)": a base
-// other than 0, 2 and 10; more weighted points than points; a sum of even powers or of
-// squares that is negative; sums of no points that are not zero; an exponent beyond
-// ±2^20; bytes after the sums, ...). Its integers are bounded from WorkLimitBytes() before
-// they are made.
+// not match (corrupt)"), or whose fields disagree with each other, as no sums this class
+// makes do ("... (corrupt)", naming the check), every field checked before any is used:
+//   - terms from 1 to 50; a base of 0 (no points), 2 or 10; flags and channels in range;
+//     the integers no larger than 2^30 bits in all; nothing after them;
+//   - the counts: no more weighted points than points, as many without weights; the sum of
+//     weights S[0] the count of points without weights, at least the count of weighted
+//     points with them (a weight's square is at least 1 at its scale); sums of no points 0;
+//   - each scale against the values it can hold: a binary one from 2^-16445 to 2^16383 (a
+//     weight's square twice that); a decimal one at most 10^20000 and at least 10^-20000
+//     less the digits its values can have (from the sums of their squares), so that no
+//     merge or fit rescales by more than the values' own digits; the sums at a common
+//     scale within 2^30 bits;
+//   - signs and sizes: the sums of even powers and of squares not negative, and each
+//     neighbouring pair of the moment matrix's diagonal as Cauchy-Schwarz bounds it
+//     (S[2i]·S[2i+2] >= S[2i+1]², S[2k]·Q >= T[k]²);
+//   - the rank: m < p points of non-zero weight leave the leading minor of order m + 1 of
+//     the normal matrix 0 ("the sums are not those of 2 points of non-zero weight").
+// Its integers are bounded from WorkLimitBytes() before they are made, and the checks cost
+// about one solve of order m + 1 at most.
 #pragma once
 
 #include <quillon/CurveFitExact.h>
@@ -106,6 +141,9 @@ struct TExactPass {
 // The number of cores this process may run on (its CPU affinity), at least 1.
 std::int32_t DefaultExactThreads();
 
+// The most terms sums may have.
+inline constexpr std::int32_t kMaxExactSumsTerms = 50;
+
 class TExactSums {
  public:
   explicit TExactSums(std::int32_t NumTerms);
@@ -131,16 +169,23 @@ class TExactSums {
   void Add(std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
            const TExactPass& Pass = {});
 
-  // Adds Other's points (Other may be this object: its points then count twice).
-  void Merge(const TExactSums& Other);
+  // Adds Other's points (Other may be this object: its points then count twice); Cancel
+  // as for Fit.
+  void Merge(const TExactSums& Other, const std::atomic<bool>* Cancel = nullptr);
 
   // The exact least-squares fit of every point added, with its statistics: ExactPolyFit's
   // result for the same points, to every bit.
   TExactFit Fit(const std::atomic<bool>* Cancel = nullptr) const;
 
   // The sums as bytes, in the format above, and back.
-  std::vector<std::uint8_t> ToBytes() const;
-  static TExactSums FromBytes(std::span<const std::uint8_t> Bytes);
+  std::vector<std::uint8_t> ToBytes(const std::atomic<bool>* Cancel = nullptr) const;
+  static TExactSums FromBytes(std::span<const std::uint8_t> Bytes,
+                              const std::atomic<bool>* Cancel = nullptr);
+
+  // A bound on the bits the sums hold in all, and on those of these sums merged with Other
+  // (0 for sums of other terms): what a caller weighs the cost of a fit or a merge by.
+  std::uint64_t SizeBits() const;
+  std::uint64_t MergedSizeBits(const TExactSums& Other) const;
 
   std::int32_t NumTerms() const;
   std::uint64_t NumPoints() const;  // every point added, weight 0 included

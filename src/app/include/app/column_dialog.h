@@ -1,6 +1,8 @@
 // The question a data file of more than two data columns asks when the window opens it:
 // which two are x and y. The columns are listed by their header names ("column 3" where a
-// column has none); x starts on the first, y on the second.
+// column has none), each cut after kLongestName characters; x starts on the first, y on the
+// second. A file of more than kListedColumns columns (a huge line, say) has its first
+// kListedColumns listed, and the question says so: no list the window holds is longer.
 #pragma once
 
 #include "engine/data_file.h"
@@ -19,6 +21,9 @@ namespace quillon {
 // The names of a refused file's data columns for the dialog: "" for each where the file has
 // no header.
 std::vector<std::string> ColumnNames(const EColumnChoiceNeeded& Error);
+
+inline constexpr std::size_t kListedColumns = 1000;
+inline constexpr qsizetype kLongestName = 80;
 
 class TColumnDialog : public QDialog {
  public:

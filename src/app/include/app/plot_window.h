@@ -5,6 +5,7 @@
 #pragma once
 
 #include "report/plot_data.h"
+#include "widgets/controls.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -29,7 +30,7 @@ class TPlotCanvas : public QWidget {
   const TPlotData& Plot() const { return plot_; }
   // A curve beside the fitted one (the exact or the orthogonal fit's), in the picture or out
   // of it, moved rather than copied.
-  void SwapCurve(std::vector<TPlotPoint> TPlotData::*Curve, std::vector<TPlotPoint>& Other);
+  void SwapCurve(std::vector<TPoint> TPlotData::*Curve, std::vector<TPoint>& Other);
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -37,6 +38,27 @@ class TPlotCanvas : public QWidget {
  private:
   TPlotData plot_;
   QImage picture_;
+};
+
+// A read-only table whose columns are as wide as their texts, sharing out the room left over
+// among the figures' columns (the first keeps its width); where the texts need more room
+// than there is, the table scrolls. A row of fewer cells than columns spans its last cell
+// over the rest, its text wrapped to the table's width.
+class TFittedTable : public QTableWidget {
+ public:
+  explicit TFittedTable(QWidget* Parent);
+
+  // A cell's text and its tooltip (the text itself where Tip is empty).
+  struct TCell {
+    QString Text, Tip;
+  };
+  // Replaces the header and the rows.
+  void SetRows(const QStringList& Header, const std::vector<std::vector<TCell>>& Rows);
+  // Lays the columns and the rows out again for the present width.
+  void FitColumns();
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
 };
 
 class TPlotWindow : public QWidget {
@@ -47,41 +69,51 @@ class TPlotWindow : public QWidget {
   static constexpr QSize kMinOpenSize{600, 450};
 
   // Shows the window and brings it to the front. The first time it opens at a readable
-  // size (at least kMinOpenSize, with room for the table) beside Owner where the screen has
-  // room, right or left of it, else at the screen's edge that covers less of Owner; later
-  // at the size and place it was closed with. It is always placed wholly on the screen.
+  // size (at least kMinOpenSize, with room for the tables) beside Owner, right of it where
+  // the screen has room for kMinOpenSize there (narrower than it would be, if need be),
+  // else left of it; where neither side has, flush with the screen's edge on the side where
+  // it covers the least of Owner. Later at the size and place it was closed with. It is
+  // always placed wholly on the screen, never smaller than its parts need whole. Its height
+  // is shared among the picture and the tables by what each needs (the picture at least
+  // half), at every size, until the user moves a handle between them.
   void Open(const QWidget& Owner);
 
   // Shows the picture of a run, with the exact and the orthogonal fit's curves where it has
   // them (each drawn while its check box asks for it), its table and the methods compared.
   // ExactPending says that the exact comparison, and with it that of the methods, is on its
-  // way: the tables say so in their place.
+  // way: the tables say so in their place. A pending picture (TPlotData::Pending) says the
+  // same of the whole fit.
   void ShowRun(TPlotData Picture, bool ExactPending = false);
 
   QCheckBox cbExactCurve{QStringLiteral("Exact least-squares curve"), this};
   QCheckBox cbOrthogonalCurve{QStringLiteral("Orthogonal fit curve"), this};
   QSplitter Splitter{Qt::Vertical, this};
   TPlotCanvas Canvas{&Splitter};
-  QTableWidget Table{&Splitter};
+  // The coefficients as R's summary lays them out, with the fit's statistics and its correct
+  // digits in lines under them.
+  TFittedTable Table{&Splitter};
   // Every method side by side: its caption over its table; hidden where the run has none.
   QWidget pnlMethods{&Splitter};
-  QLabel lblMethods{&pnlMethods};
-  QTableWidget MethodsTable{&pnlMethods};
+  widgets::TElidedLabel lblMethods{&pnlMethods};
+  TFittedTable MethodsTable{&pnlMethods};
 
   // Raised when the window is closed, after it is hidden.
   std::function<void()> OnClose;
 
  protected:
   void hideEvent(QHideEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void ShowMethods(const TPlotData& Picture, bool ExactPending);
-  void ShowCurve(const QCheckBox& Box, std::vector<TPlotPoint> TPlotData::*Curve,
-                 std::vector<TPlotPoint>& Kept);
+  void ShareOutHeight();
+  void ShowCurve(const QCheckBox& Box, std::vector<TPoint> TPlotData::*Curve,
+                 std::vector<TPoint>& Kept);
 
   // The curves the check boxes leave out of the picture.
-  std::vector<TPlotPoint> exactCurve_, orthogonalCurve_;
+  std::vector<TPoint> exactCurve_, orthogonalCurve_;
   std::optional<QRect> closedAt_;  // the geometry it was closed with
+  bool sharedOut_ = true;          // its height shared out by ShareOutHeight, not the user
 };
 
 }  // namespace quillon

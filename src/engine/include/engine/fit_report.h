@@ -39,12 +39,7 @@ TFitResult RunFit(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTer
 
 // The fitted value at x of the fit's NumTerms coefficients (EvaluateFit in
 // engine/fitted_values.h).
-TFitPoint EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y);
-
-// A point of the data, as the run was given it.
-struct TDataPoint {
-  Extended X = 0, Y = 0;
-};
+TFittedValue EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended x, Extended y);
 
 struct TReportOptions {
   bool Exact = false;    // compute the exact comparison (tests 1 and 2; not with weights,
@@ -65,7 +60,7 @@ struct TFitReport {
   // Every point of the data when the report lists fewer than all of them (too few points
   // for the terms, a failed fit), so that a picture of the run still shows the data;
   // empty otherwise.
-  std::vector<TDataPoint> DataPoints;
+  std::vector<TPoint> DataPoints;
   TFitResult Fit;  // as the fit returned them
   // The two statistics as the report prints them, by way of the nearest double.
   std::optional<Extended> PrintedCorrCoef;

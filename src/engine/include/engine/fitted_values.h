@@ -10,21 +10,26 @@
 
 namespace quillon {
 
+// A point of the data, as the run was given it (and as a picture draws it).
+struct TPoint {
+  Extended X = 0, Y = 0;
+};
+
 // One point of a report: the data, the fitted value and the residual Ycalc - Y.
 struct TReportPoint {
   Extended X = 0, Y = 0, Ycalc = 0, Residual = 0;
 };
 
 // The fitted value at x and the residual Ycalc - y.
-struct TFitPoint {
+struct TFittedValue {
   Extended Ycalc = 0;
   Extended Residual = 0;
 };
 
 // Coefs[0..NumTerms-1], each index checked, summed from the constant term upward with a
 // running power (not Horner's rule) in checked extended arithmetic.
-TFitPoint EvaluateFit(std::span<const Extended> Coefs, std::int32_t NumTerms, Extended x,
-                      Extended y);
+TFittedValue EvaluateFit(std::span<const Extended> Coefs, std::int32_t NumTerms, Extended x,
+                         Extended y);
 
 // Appends the points (X[i], Y[i]), i = 0..NumPoints-1, to Points, each with its fitted value
 // and residual as EvaluateFit gives them. What EvaluateFit raises (an index outside X, Y or

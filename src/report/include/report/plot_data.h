@@ -1,12 +1,17 @@
 // What a picture of a run shows, computed from its report without any drawing library:
 // the data points, the fitted polynomial sampled densely over the data's x range, the
-// residuals, a title, axis names, a small table of statistics, every method side by side
-// where the report compares them, and a message where the run has no curve to show.
+// residuals, a title, axis names, the coefficients' table as R's summary(lm) lays it out,
+// every method side by side where the report compares them, and a message where the run
+// has no curve to show. Every figure is formatted here, so that the plot window and the
+// picture files show the same texts.
 #pragma once
+
+#include "engine/fitted_values.h"
 
 #include <quillon/Support.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,14 +19,38 @@
 namespace quillon {
 
 struct TFitReport;
+struct TFitData;
 
-struct TPlotPoint {
-  Extended X = 0, Y = 0;
+// A figure as a table shows it, and the value in full where the text rounds it (for a
+// tooltip); Full is empty where Text is all there is.
+struct TPlotCell {
+  std::string Text, Full;
+  bool operator==(const TPlotCell&) const = default;
 };
 
-struct TPlotTableRow {
-  std::string Label, Value, Detail;  // e.g. "X^1", its coefficient, its standard deviation
+// The coefficients as R's summary(lm) prints them: a caption, the header (Term, Estimate,
+// Std. Error, t value, Pr(>|t|)), a row per term, and the lines under the table (the
+// residual standard error with its degrees of freedom, R² and adjusted R², F with its
+// degrees of freedom and p-value).
+//  - Estimates and standard errors in fixed notation with kTableSignificant significant
+//    digits, in e-notation where fixed would need more than kFixedExponents places;
+//  - t values with 3 decimals; p-values with 4 significant digits, fixed down to 0.001,
+//    e-notation below, and "< 2.2e-16" below the double's epsilon (R's convention);
+//  - R², adjusted R², F and the residual standard error with 4 significant digits;
+//  - an undefined figure "NA"; a term the data cannot determine (aliased) "NA" throughout,
+//    counted in the caption: "Coefficients: (1 not defined because of singularities)".
+// Full holds each figure with the report's 15 significant digits.
+struct TPlotStatistics {
+  std::string Caption;
+  std::string Note;  // what the caption says beyond "Coefficients:", the aliased terms' count
+  std::vector<std::string> Header;
+  std::vector<std::vector<TPlotCell>> Rows;
+  std::vector<TPlotCell> Lines;
+  bool Empty() const { return Header.empty(); }
 };
+
+inline constexpr int kTableSignificant = 7;
+inline constexpr int kFixedExponents = 12;  // fixed notation for 1e-5 <= |v| < 1e12
 
 // Beyond this many points a picture cannot show each point as a marker: they are thinned
 // to one per cell of a raster over their extent, kThinningColumns wide and kThinningRows
@@ -34,15 +63,20 @@ inline constexpr int kThinningRows = 512;
 struct TPlotData {
   std::string Title;  // "Morvel Data, fit test 1, 3 terms"
   std::string XLabel, YLabel;
-  std::vector<TPlotPoint> Points;           // the data, also where the run fitted nothing
-  std::size_t NumPoints = 0;                // the data's points, before any thinning
-  bool Dense = false;                       // more than kDensePoints: Points and Residuals thinned
-  std::vector<TPlotPoint> Curve;            // the fitted polynomial; empty without a fit
-  std::vector<TPlotPoint> Residuals;        // Ycalc - y at each point listed
-  std::vector<TPlotPoint> ExactCurve;       // the exact least-squares polynomial, where shown
-  std::vector<TPlotPoint> OrthogonalCurve;  // the orthogonal fit's polynomial, where shown
-  std::string Message;                      // shown in place of a curve: a failure, no fit
-  std::vector<TPlotTableRow> Table;         // coefficients and statistics
+  std::vector<TPoint> Points;           // the data, also where the run fitted nothing
+  std::size_t NumPoints = 0;            // the data's points, before any thinning
+  bool Dense = false;                   // more than kDensePoints: Points and Residuals thinned
+  std::vector<TPoint> Curve;            // the fitted polynomial; empty without a fit
+  std::vector<TPoint> Residuals;        // Ycalc - y at each point listed
+  std::vector<TPoint> ExactCurve;       // the exact least-squares polynomial, where shown
+  std::vector<TPoint> OrthogonalCurve;  // the orthogonal fit's polynomial, where shown
+  std::string Message;                  // shown in place of a curve: a failure, no fit
+  // The fit is still under way: the picture shows the data alone (MakePendingPlotData).
+  bool Pending = false;
+  TPlotStatistics Statistics;  // the coefficients and the fit's statistics
+  // The correct digits of the fit, where the report holds the exact comparison:
+  // "Correct digits: worst coefficient 14.6; r 15.0, R² 15.1".
+  TPlotCell CorrectDigits;
   // Every method side by side, where the report compares them: a caption, then a header
   // row and one row per method (kMethodColumns cells: the method, the correct digits of
   // its worst coefficient and of its R², the digits it was expected to keep, the time per
@@ -68,11 +102,20 @@ inline constexpr int kCurveSamples = 400;
 // lists fewer (too few points, a failed fit), those it keeps for the picture; the message
 // then says why there is no curve. The curve is the report's own polynomial, evaluated the
 // way the report evaluates it; a sample where it leaves the extended range is left out. Where
-// the report holds the exact comparison, the table gains the correct digits of the fit;
+// the report holds the exact comparison, CorrectDigits says how many the fit kept;
 // where it holds the comparison of the methods, Methods shows it. The curves asked for are
 // sampled at the fitted curve's abscissas, each the same way.
 TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves = {},
                        int Samples = kCurveSamples);
+// The title of a run's picture: "Morvel Data, fit test 1, 3 terms"; a data set without a
+// name is "(no data set)".
+std::string PlotTitle(const std::string& DataName, std::int32_t TestNo, std::int32_t NumTerms);
+
+// The picture of a run while its fit is under way: the data's points (thinned as
+// MakePlotData thins them), the axes' names and the run's title, marked Pending; no curve,
+// no residuals, and the statistics' header alone.
+TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms);
+
 // The same, with the exact curve or without.
 inline TPlotData MakePlotData(const TFitReport& Report, bool ExactCurve,
                               int Samples = kCurveSamples) {

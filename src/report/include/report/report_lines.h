@@ -5,6 +5,7 @@
 #include "engine/fit_report.h"
 #include "report/text_out.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ class TStringLines final : public TLines {
 // the header, the column titles, a line per point, an empty line, "Coefficients", a line
 // per coefficient, the correlation coefficient and, for test 2, the determination.
 std::vector<std::string> ReportLines(const TFitReport& Report);
+
+// How many lines ReportLines gives, and lines First to First + Count - 1 of them (as many
+// as there are), made alone: a long report is shown a part at a time, without the lines
+// before and after the part ever being made.
+std::size_t ReportLineCount(const TFitReport& Report);
+std::vector<std::string> ReportLines(const TFitReport& Report, std::size_t First,
+                                     std::size_t Count);
 
 // The same lines, each ending in a newline, written to Out as they are made; without
 // ListPoints all but the point lines (quillon-report --no-points).

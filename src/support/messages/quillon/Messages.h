@@ -13,10 +13,17 @@
 
 namespace quillon {
 
-// The message of an exception as raised; "Unknown exception" for what is no std::exception.
+// EOutOfMemory's message, for storage refused wherever it was refused.
+inline constexpr const char* kOutOfMemory = "Out of memory";
+
+// The message of an exception as raised; "Unknown exception" for what is no std::exception,
+// "Out of memory" for storage the system refused (std::bad_alloc, whose own text names a
+// type, not what happened).
 inline std::string MessageOf(const std::exception_ptr& Error) {
   try {
     std::rethrow_exception(Error);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -88,12 +95,12 @@ int RunGuarded(const char* Program, Body&& Run) noexcept {
   try {
     return Run();
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: Out of memory.\n", Program);
+    std::fprintf(stderr, "%s: %s.\n", Program, kOutOfMemory);
   } catch (const std::exception& e) {
     try {
       std::fprintf(stderr, "%s: %s\n", Program, BoxMessage(Printable(e.what())).c_str());
     } catch (...) {
-      std::fprintf(stderr, "%s: Out of memory.\n", Program);
+      std::fprintf(stderr, "%s: %s.\n", Program, kOutOfMemory);
     }
   } catch (...) {
     std::fprintf(stderr, "%s: Unknown exception.\n", Program);

@@ -26,8 +26,9 @@ namespace quillon::widgets {
 // sorts after "." ("matrix is singular" gets one, "Done." and "Stop!" do not, "Why?" does).
 QString ErrorBoxMessage(const QString& Message);
 
-// The application title for an executable's file name: the name up to its first dot,
-// every character after the first in lower case ("QUILLON.EXE" gives "Quillon").
+// The application title for an executable's file name: the name up to its first dot, its
+// first letter in upper case and every later one in lower case, whatever case the file
+// system keeps the name in ("QUILLON.EXE" and "quillon" both give "Quillon").
 QString TitleFromFileName(const QString& FileName);
 
 class TApplication {
@@ -62,8 +63,9 @@ class TApplication {
   QString Title() const;
 
   // The default exception handler: shows the exception's message in the error box
-  // (ErrorBoxMessage) captioned with Title(). Any button held down is released first, so
-  // that a held arrow stops repeating at the box. Never throws.
+  // (ErrorBoxMessage) captioned with Title(), cut after 2,000 characters with an ellipsis.
+  // Any button held down is released first, so that a held arrow stops repeating at the
+  // box. Never throws.
   void HandleException(std::exception_ptr Error) noexcept;
 
   // Replaces the error box, for instance by one that records instead of blocking; an empty

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QList>
 #include <QMenu>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 
 namespace quillon::widgets {
@@ -79,6 +81,8 @@ class TMemo : public QPlainTextEdit {
     setGeometry(Left, Top, Width, Height);
   }
   void SetReadOnly(bool ReadOnly);
+  // The room between the box's frame and its text, kept for every text the box is given.
+  void SetTextMargin(qreal Margin);
 
   // Adds an action to the box's context menu, after the usual ones (Copy, Select All)
   // and a separator. The box does not own it.
@@ -92,23 +96,50 @@ class TMemo : public QPlainTextEdit {
   // shows the lines loaded so far, and any change through Lines (or another load) stops
   // the load, without Loaded.
   void LoadLines(QStringList Chunks, std::function<void()> Loaded);
-  bool Loading() const { return !chunks_.isEmpty(); }
+  // The same for Count lines made as they go in: Source(First, N) gives lines First to
+  // First + N - 1 joined by '\n'.
+  using TLineSource = std::function<QString(std::int64_t First, int Count)>;
+  void LoadLines(std::int64_t Count, TLineSource Source, std::function<void()> Loaded);
+  bool Loading() const { return loadTotal_ > 0; }
+  // How far a load (or a copy) has got, 0 to 1; raised after each slice it does.
+  double LoadProgress() const;
+  std::function<void()> OnLoadProgress;
+
+  // Copies the selection (Ctrl+C, Ctrl+Insert and the menu's Copy): a long one a slice at a
+  // time from the event loop, as a long text goes in, onto the clipboard once complete; any
+  // change of the text meanwhile drops it. The clipboard's text is the selection's lines
+  // joined by '\n'.
+  void CopySelection();
+  bool Copying() const { return copyTo_ > 0; }
 
   TMemoLines Lines{*this};
 
  protected:
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  // The selection as plain text, the lines joined by '\n': no formatted document of it is
+  // built. That of a long selection (the X11 selection, say) is made only when a program
+  // asks for it.
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   friend class TMemoLines;
   void ClearText();  // a long text by a new document: emptying one line by line is slow
   void StopLoading();
   void LoadSome();
+  void StopCopying();
+  void CopySome();
 
   QList<QAction*> contextActions_;
-  QStringList chunks_;  // still to load
+  qreal textMargin_ = 4;
+  TLineSource source_;  // the lines still to load: loadNext_ to loadTotal_ - 1
+  std::int64_t loadNext_ = 0, loadTotal_ = 0;
   std::function<void()> loaded_;
   QTimer loader_;
+  // A long copy under way: the selection from copyFrom_ to copyTo_, copied up to copyAt_.
+  int copyFrom_ = 0, copyAt_ = 0, copyTo_ = 0;
+  QString copied_;
+  QTimer copier_;
 };
 // A command of a window, in a menu and by its shortcut; OnExecute is raised when it is
 // triggered.
@@ -161,6 +192,19 @@ class TLabel : public QLabel {
  private:
   void FitText();
   int minWidth_ = 0;
+};
+
+// A label of one line whose text, where it is wider than the label, is shown cut in the
+// middle with an ellipsis and whole as its tooltip: it never needs more room than a line's
+// height and a few letters' width. text() is the whole text.
+class TElidedLabel : public QLabel {
+ public:
+  explicit TElidedLabel(QWidget* Parent) : QLabel(Parent) {}
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
 };
 
 }  // namespace quillon::widgets

@@ -49,13 +49,27 @@ class TForm : public QWidget {
   // is not anchored keeps its place.
   void SetAnchors(QWidget& Control, TAnchors Anchors);
 
+  // Where Control stands by its anchors at the window's present size (SetAnchors), whether
+  // or not something moved it since.
+  QRect AnchoredGeometry(const QWidget& Control) const;
+
+  // Places every anchored control where its anchors put it, then calls Arrange.
+  void ApplyAnchors();
+
   // Closes the window; for the main form this ends the program's message loop.
   void Close();
 
   TNotifyEvent OnShow;
   TDropFilesEvent OnDropFiles;
+  // The most files a drop may bring; a drag of more is refused as it enters (the pointer
+  // says so). 0: any number.
+  int MaxDropFiles = 0;
 
  protected:
+  // Called each time the anchored controls have been placed (a resize, ApplyAnchors): a
+  // form that shares out part of a control's room among others does it here.
+  virtual void Arrange() {}
+
   bool event(QEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -73,7 +87,7 @@ class TForm : public QWidget {
   QMargins FrameMargins() const;
   void ApplyMinSize();
   void KeepOnScreen();
-  void ApplyAnchors();
+  QRect Anchored(const QRect& Bounds, TAnchors Anchors, QSize Size) const;
   void PopUpContextMenu();
 
   QRect bounds_;  // outer bounds as laid out

@@ -21,6 +21,9 @@
 //     TResult result = LongComputation(*data, Cancelled);  // stops once Cancelled is set
 //     return [result = std::move(result)] { Show(result); };
 //   });
+//
+// The flag is notified when it is set, so that a job may also block until it is no longer
+// wanted: Cancelled.wait(false) returns once it is set.
 #pragma once
 
 #include <QObject>
