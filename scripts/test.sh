@@ -38,7 +38,7 @@ echo "== the Python package: pip install into a virtual environment, the suite a
 # build folder _skbuild/ is kept, so a second run only relinks what changed.
 root=$PWD
 venv=$root/build/venv
-version=$(sed -n 's/^project(Quillon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^version = "\([0-9.]*\)"$/\1/p' pyproject.toml)  # the package's own
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/pip" install --quiet --no-build-isolation --no-index .
 installed=$("$venv/bin/pip" show quillon | sed -n 's/^Version: //p')
@@ -54,7 +54,7 @@ import sys, zipfile
 names = zipfile.ZipFile(sys.argv[1]).namelist()
 package = sorted(n.split("/", 1)[1] for n in names if n.startswith("quillon/"))
 assert [n for n in package if not n.startswith("_quillon.cpython")] == [
-    "__init__.py", "_quillon.pyi", "dask.py", "py.typed"], package
+    "__init__.py", "_display.py", "_quillon.pyi", "_testing.py", "dask.py", "py.typed"], package
 assert all(n.startswith(("quillon/", "quillon-")) for n in names), names
 print("wheel:", sys.argv[1], len(names), "files")
 PY

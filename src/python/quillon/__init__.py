@@ -26,6 +26,8 @@ dask arrays and dataframes.
 from quillon._quillon import (
     EXACT_MAX_TERMS,
     AccuracyWarning,
+    DataError,
+    DataWarning,
     Error,
     FitResult,
     FloatOverflowError,
@@ -45,6 +47,8 @@ from quillon._quillon import (
 __all__ = [
     "EXACT_MAX_TERMS",
     "AccuracyWarning",
+    "DataError",
+    "DataWarning",
     "Error",
     "FitResult",
     "FloatOverflowError",
