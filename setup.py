@@ -1,22 +1,12 @@
 """The build of the Python package quillon (see pyproject.toml): scikit-build configures the
 CMake project with only what the module needs, builds it, and installs the CMake install
 component "python" (the package folder quillon/) into the wheel."""
-import re
 import sys
-from pathlib import Path
 
 from skbuild import setup
 
-ROOT = Path(__file__).resolve().parent
-
-
-def project_version():
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    return re.search(r"project\(Quillon VERSION ([0-9.]+)", text).group(1)
-
-
+# The version is pyproject.toml's, the Python package's own.
 setup(
-    version=project_version(),
     packages=["quillon"],
     package_dir={"quillon": "src/python/quillon"},
     package_data={"quillon": ["py.typed", "*.pyi"]},

@@ -42,7 +42,7 @@ def sums_on_cluster(n, client):
     parts = [dask.delayed(points)(k, c) for k, c in enumerate(chunks)]
     x = da.concatenate([da.from_delayed(p[0], (c,), float) for p, c in zip(parts, chunks)])
     y = da.concatenate([da.from_delayed(p[1], (c,), float) for p, c in zip(parts, chunks)])
-    return qdask.power_sums(x, y, TERMS)
+    return qdask.power_sums(x, y, terms=TERMS)
 
 
 def timed_together(repeat, runs):

@@ -20,3 +20,22 @@ function(quillon_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main quillon_options)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Labels the named tests of this folder "slow" as well (ctest -LE slow leaves them out):
+# tests added here with add_test at once, those that gtest_discover_tests finds when CTest
+# reads the folder's tests, after the discovery.
+function(quillon_label_slow)
+  set(discovered "")
+  foreach(test IN LISTS ARGN)
+    if(TEST ${test})
+      set_property(TEST ${test} APPEND PROPERTY LABELS slow)
+    else()
+      string(APPEND discovered " [==[${test}]==]")
+    endif()
+  endforeach()
+  if(discovered)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/slow_labels.cmake)
+    file(WRITE ${file} "set_tests_properties(${discovered} PROPERTIES LABELS slow)\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endif()
+endfunction()

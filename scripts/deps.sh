@@ -3,8 +3,8 @@
 # Usage: scripts/deps.sh [app|test|fuzz|python]
 #   app: what the program needs; test: the tests and benchmarks too (numpy for the growth
 #   benchmark, gnuplot to draw it, the Python package's build and checks, dask and its
-#   distributed scheduler for quillon.dask's tests, clang-format for the layout check,
-#   jsonschema for the documentation's check); fuzz: clang and libFuzzer; python: only what
+#   distributed scheduler for quillon.dask's tests, matplotlib for FitResult.plot()'s,
+#   clang-format for the layout check, jsonschema for the documentation's check); fuzz: clang and libFuzzer; python: only what
 #   `pip install --no-build-isolation .` needs to build and install the Python package into
 #   a virtual environment (docs/guide/python.md).
 set -euo pipefail
@@ -13,7 +13,7 @@ app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-
 python=(cmake ninja-build g++ libgmp-dev libboost-math-dev python3-dev python3-numpy pybind11-dev python3-skbuild python3-venv)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales desktop-file-utils
       "${python[@]}" python3-pytest python3-build mypy gnuplot-nox python3-dask python3-distributed python3-pandas
-      clang-format python3-jsonschema)
+      clang-format python3-jsonschema python3-matplotlib)
 
 fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
 

@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, a consumer project built against an
 # installed copy of the units built alone, the Python package installed by pip into a
 # virtual environment with its suite run against that install, one short pass of the
-# benchmarks so they never rot, and each fuzz target for FUZZ_SECONDS (default 30).
+# benchmarks so they never rot, and each fuzz target for FUZZ_SECONDS (default 30), one
+# target a core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -25,9 +26,12 @@ echo "== sanitizer build and tests"
 # The Python module is left out: python itself would need the sanitizers' runtime preloaded.
 cmake --workflow --preset sanitize
 
-echo "== the units alone and their tests, and a consumer project against their install"
+echo "== the units alone, and a consumer project against their install"
+# Built without the engine; their tests ran in the release build, from the same sources
+# with the same flags, and are not built a second time here.
 rm -rf build/units build/stage build/consumer
-cmake --workflow --preset units
+cmake --preset units -DQUILLON_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset units
 cmake --install build/units --prefix build/stage >/dev/null
 cmake -S tests/consumer -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/stage" >/dev/null
 cmake --build build/consumer
@@ -38,7 +42,7 @@ echo "== the Python package: pip install into a virtual environment, the suite a
 # build folder _skbuild/ is kept, so a second run only relinks what changed.
 root=$PWD
 venv=$root/build/venv
-version=$(sed -n 's/^project(Quillon VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^version = "\([0-9.]*\)"$/\1/p' pyproject.toml)  # the package's own
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
 "$venv/bin/pip" install --quiet --no-build-isolation --no-index .
 installed=$("$venv/bin/pip" show quillon | sed -n 's/^Version: //p')
@@ -54,7 +58,7 @@ import sys, zipfile
 names = zipfile.ZipFile(sys.argv[1]).namelist()
 package = sorted(n.split("/", 1)[1] for n in names if n.startswith("quillon/"))
 assert [n for n in package if not n.startswith("_quillon.cpython")] == [
-    "__init__.py", "_quillon.pyi", "dask.py", "py.typed"], package
+    "__init__.py", "_display.py", "_quillon.pyi", "_testing.py", "dask.py", "py.typed"], package
 assert all(n.startswith(("quillon/", "quillon-")) for n in names), names
 print("wheel:", sys.argv[1], len(names), "files")
 PY

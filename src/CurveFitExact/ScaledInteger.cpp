@@ -2,7 +2,9 @@
 
 #include <quillon/Checked.h>
 #include <quillon/DecimalText.h>
+#include <quillon/ExtendedLayout.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -53,21 +55,36 @@ TDecimalStatus ParseDecimal(std::string_view Text, TScaled& Out, std::string& Di
 }
 
 void SplitBinary(Extended Value, TScaled& Out) {
-  if (Value == 0) {
-    Out.Mantissa = 0;
-    Out.Exponent = 0;
+  // Read from the fields of the 80-bit layout (<quillon/ExtendedLayout.h>): Value is the
+  // 64-bit significand times 2^(field - 16383 - 63), the field taken as 1 for zero and the
+  // subnormals, whose integer bit is clear. Integer instructions alone: frexpl and ldexpl
+  // took a fifth of the time of an exact fit of 10^6 points.
+  const ExtendedFields fields = FieldsOf(Value);
+  std::uint64_t m = fields.Significand;
+  const int field = fields.BiasedExponent();
+  if (m == 0 || (field != 0 && !fields.IntegerBit())) {
+    // Zero; or an encoding no arithmetic makes (an integer bit clear in a normal's field),
+    // taken as the x87 takes it.
+    if (Value == 0) {
+      Out.Mantissa = 0;
+      Out.Exponent = 0;
+      return;
+    }
+    int e = 0;
+    const Extended f = std::frexp(std::fabs(Value), &e);
+    m = static_cast<std::uint64_t>(std::ldexp(f, 64));
+    const int zeros = __builtin_ctzll(m);
+    mpz_set_ui(Out.Mantissa.get_mpz_t(), static_cast<unsigned long>(m >> zeros));
+    if (Value < 0) mpz_neg(Out.Mantissa.get_mpz_t(), Out.Mantissa.get_mpz_t());
+    Out.Exponent = static_cast<long>(e) - 64 + zeros;
     return;
   }
-  // Value = f·2^e with 0.5 <= |f| < 1; f·2^64 is the 64-bit significand, exactly.
-  int e = 0;
-  const Extended f = std::frexp(std::fabs(Value), &e);
-  std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(f, 64));
-  long exponent = static_cast<long>(e) - 64;
+  long exponent = static_cast<long>(std::max(field, 1)) - kExponentBias - (kSignificandBits - 1);
   const int zeros = __builtin_ctzll(m);
   m >>= zeros;
   exponent += zeros;
   mpz_set_ui(Out.Mantissa.get_mpz_t(), static_cast<unsigned long>(m));
-  if (Value < 0) mpz_neg(Out.Mantissa.get_mpz_t(), Out.Mantissa.get_mpz_t());
+  if (fields.Negative()) mpz_neg(Out.Mantissa.get_mpz_t(), Out.Mantissa.get_mpz_t());
   Out.Exponent = exponent;
 }
 

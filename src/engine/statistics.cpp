@@ -128,6 +128,22 @@ Extended FElasticity(Extended F, std::int64_t Df1, std::int64_t Df2, Extended P)
 // last place of a long double.
 constexpr Extended kDistributionError = 64 * kU;
 
+// The digits of a p value P of a statistic whose relative error is Relative, through the
+// p value's elasticity. A P that underflowed to 0 is still the nearest extended real to the
+// true p value when the statistic moved toward 0 by its error gives 0 as well (PAt of the
+// statistic times that factor): it then keeps every digit; otherwise it keeps none. (On
+// 10^6 points of a well-fitted line, t is some 10^5 and its p value far below 10^-4951.)
+template <class TElasticityOf, class TPAt>
+std::optional<Extended> PValueDigits(const std::optional<Extended>& P, Extended Relative,
+                                     TElasticityOf ElasticityOf, TPAt PAt) {
+  if (!P) return std::nullopt;
+  if (*P == 0) {
+    const std::optional<Extended> shrunk = PAt(std::max<Extended>(0, 1 - Relative));
+    return shrunk && *shrunk == 0 ? kExtendedDigits : Extended{0};
+  }
+  return DigitsOfRelative(P, ElasticityOf() * Relative + kDistributionError);
+}
+
 }  // namespace
 
 std::int32_t DistinctCount(std::span<const Extended> X, std::span<const Extended> W,
@@ -220,11 +236,16 @@ std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
       }
     s.FPValue = FPValue(s.FStatistic, s.RegressionDegreesOfFreedom, s.ResidualDegreesOfFreedom);
     if (s.FPValue)
-      d.FPValue =
-          DigitsOfRelative(s.FPValue, FElasticity(*s.FStatistic, s.RegressionDegreesOfFreedom,
-                                                  s.ResidualDegreesOfFreedom, *s.FPValue) *
-                                              relF +
-                                          kDistributionError);
+      d.FPValue = PValueDigits(
+          s.FPValue, relF,
+          [&] {
+            return FElasticity(*s.FStatistic, s.RegressionDegreesOfFreedom,
+                               s.ResidualDegreesOfFreedom, *s.FPValue);
+          },
+          [&](Extended Factor) {
+            return FPValue(*s.FStatistic * Factor, s.RegressionDegreesOfFreedom,
+                           s.ResidualDegreesOfFreedom);
+          });
 
     for (auto* v : {&s.Coefficients, &s.CoefficientStandardDeviations, &s.CoefficientTValues,
                     &s.CoefficientPValues, &d.Coefficients, &d.CoefficientStandardDeviations,
@@ -255,13 +276,13 @@ std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
         d.CoefficientTValues[j] = DigitsOfRelative(s.CoefficientTValues[j], relT);
         s.CoefficientPValues[j] =
             TwoSidedTPValue(s.CoefficientTValues[j], s.ResidualDegreesOfFreedom);
-        if (s.CoefficientPValues[j])
-          d.CoefficientPValues[j] =
-              DigitsOfRelative(s.CoefficientPValues[j],
-                               TElasticity(*s.CoefficientTValues[j], s.ResidualDegreesOfFreedom,
-                                           *s.CoefficientPValues[j]) *
-                                       relT +
-                                   kDistributionError);
+        const Extended t = *s.CoefficientTValues[j];
+        d.CoefficientPValues[j] = PValueDigits(
+            s.CoefficientPValues[j], relT,
+            [&] { return TElasticity(t, s.ResidualDegreesOfFreedom, *s.CoefficientPValues[j]); },
+            [&](Extended Factor) {
+              return TwoSidedTPValue(t * Factor, s.ResidualDegreesOfFreedom);
+            });
       }
     }
   } catch (const EQuillonError& e) {

@@ -1,6 +1,7 @@
 #define QUILLON_NUMPY_IMPORT
 #include "convert.h"
 
+#include "errors.h"
 #include "numpy_api.h"
 
 #include <quillon/Checked.h>
@@ -74,6 +75,15 @@ std::size_t FirstNonFinite(std::span<const Extended> Values) {
   return i;
 }
 
+// "None", "NA" (pandas.NA) or "NaT" for an item that stands for a missing value; else empty.
+std::string MissingItem(py::handle Item) {
+  if (Item.is_none()) return "None";
+  const std::string_view type = Py_TYPE(Item.ptr())->tp_name;
+  if (type == "NAType") return "NA";
+  if (type == "NaTType") return "NaT";
+  return {};
+}
+
 // The decimal text the exact fit reads for one item.
 std::string TextOf(py::handle Item, const TName& Name, std::size_t Index) {
   if (PyUnicode_Check(Item.ptr())) {
@@ -83,7 +93,8 @@ std::string TextOf(py::handle Item, const TName& Name, std::size_t Index) {
     return {text, static_cast<std::size_t>(size)};
   }
   if (PyLong_CheckExact(Item.ptr())) return py::str(Item).cast<std::string>();
-  if (Item.is_none()) throw py::value_error(Name.At(Index) + " is None");
+  if (const std::string missing = MissingItem(Item); !missing.empty())
+    throw py::value_error(Name.At(Index) + " is " + missing);
   const py::object scalar = Borrowed(gNumpy.LongDoubleType)(Item);
   Extended value = 0;
   PyArray_ScalarAsCtype(scalar.ptr(), &value);
@@ -91,15 +102,43 @@ std::string TextOf(py::handle Item, const TName& Name, std::size_t Index) {
   return ExactDecimalText(value);
 }
 
-// Where numpy could not convert Input: a None among its items is named.
+// Where numpy could not convert Input: a missing value among its items is named.
 void NameNone(py::handle Input, const TName& Name) {
   const auto items = ItemsOf(Input);
   if (!items) return;
   std::size_t i = 0;
   for (const py::handle item : *items) {
-    if (item.is_none()) throw py::value_error(Name.At(i) + " is None");
+    if (const std::string missing = MissingItem(item); !missing.empty())
+      throw py::value_error(Name.At(i) + " is " + missing);
     ++i;
   }
+}
+
+// numpy takes datetime64 and timedelta64 values as counts of their unit (nanoseconds for
+// pandas' times), which no fit of them means: they are refused, with how to make numbers.
+void RefuseTimes(py::handle Input, const TName& Name) {
+  char kind = 0;
+  if (PyArray_Check(Input.ptr())) {
+    kind = PyArray_DESCR(reinterpret_cast<PyArrayObject*>(Input.ptr()))->kind;
+  } else if (PyList_Check(Input.ptr()) || PyTuple_Check(Input.ptr())) {
+    if (PySequence_Size(Input.ptr()) > 0) {
+      const py::object first = Steal(PySequence_GetItem(Input.ptr(), 0));
+      if (PyArray_IsScalar(first.ptr(), Datetime)) kind = 'M';
+      if (PyArray_IsScalar(first.ptr(), Timedelta)) kind = 'm';
+    }
+  } else if (PyObject_HasAttrString(Input.ptr(), "dtype")) {  // a pandas Series or Index
+    const py::object dtype = Input.attr("dtype");
+    if (PyObject_HasAttrString(dtype.ptr(), "kind")) {
+      const py::object k = dtype.attr("kind");
+      if (PyUnicode_Check(k.ptr()) && PyUnicode_GetLength(k.ptr()) == 1)
+        kind = static_cast<char>(PyUnicode_ReadChar(k.ptr(), 0));
+    }
+  }
+  if (kind != 'M' && kind != 'm') return;
+  const std::string name = Name.Array;
+  throw py::type_error(name + " holds " + (kind == 'M' ? "datetime64" : "timedelta64") +
+                       " values, which fit as no number: convert them first, e.g. (" + name +
+                       " - " + name + "[0]) / numpy.timedelta64(1, 'D') for days");
 }
 
 }  // namespace
@@ -158,6 +197,13 @@ py::object ReadOnly(py::object Array, bool Owned) {
   return view;
 }
 
+py::object ReadOnlyView(py::handle Array) {
+  py::object view =
+      Steal(PyArray_View(reinterpret_cast<PyArrayObject*>(Array.ptr()), nullptr, nullptr));
+  PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(view.ptr()), NPY_ARRAY_WRITEABLE);
+  return view;
+}
+
 py::object VectorOf(std::span<const Extended> Values) {
   py::object array = NewVector(static_cast<std::int32_t>(Values.size()));
   std::copy(Values.begin(), Values.end(),
@@ -197,22 +243,28 @@ std::int32_t CountOf(py::handle Value, const char* Name) {
   if (overflow < 0 || (overflow == 0 && count < 1))
     throw py::value_error(std::string(Name) + " must be positive, not " +
                           py::str(owned).cast<std::string>());
-  if (overflow > 0 || count > kMaxCount) throw EIntOverflow();  // beyond a 32-bit count
+  if (overflow > 0 || count > kMaxCount)  // beyond a 32-bit count
+    RaiseIntOverflow(std::string(Name) + " must be at most " + std::to_string(kMaxCount) +
+                     ", not " + py::str(owned).cast<std::string>());
   return static_cast<std::int32_t>(count);
 }
 
-// More points than a 32-bit NumPoints holds raise EIntOverflow, before any conversion.
-void CheckCount(Py_ssize_t Count) {
-  if (Count > kMaxCount) throw EIntOverflow();
+void CheckCount(Py_ssize_t Count, const TName& Name) {
+  if (Count > kMaxCount)
+    RaiseIntOverflow(std::string(Name.Array) + " has " + std::to_string(Count) +
+                     " values; at most " + std::to_string(kMaxCount) + " are taken");
 }
 
-py::object ExtendedVector(py::handle Input, const TName& Name) {
+py::object ExtendedVector(py::handle Input, const TName& Name, bool Copy) {
   if (IsExtendedVector(Input.ptr())) {
-    CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(Input.ptr()), 0));
+    CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(Input.ptr()), 0), Name);
+    if (Copy)
+      return Steal(PyArray_NewCopy(reinterpret_cast<PyArrayObject*>(Input.ptr()), NPY_CORDER));
     return py::reinterpret_borrow<py::object>(Input);
   }
+  RefuseTimes(Input, Name);
   if (const Py_ssize_t length = PyObject_Length(Input.ptr()); length >= 0)
-    CheckCount(length);
+    CheckCount(length, Name);
   else
     PyErr_Clear();  // no length: numpy says what it makes of it
   py::dict options;
@@ -220,7 +272,8 @@ py::object ExtendedVector(py::handle Input, const TName& Name) {
   options["order"] = "C";
   py::object array;
   try {
-    array = Borrowed(gNumpy.AsArray)(Input, **options);
+    // numpy.array copies, converting straight into its new array where it converts at all.
+    array = Borrowed(Copy ? gNumpy.Array : gNumpy.AsArray)(Input, **options);
   } catch (py::error_already_set& e) {
     if (e.matches(PyExc_TypeError) || e.matches(PyExc_ValueError)) NameNone(Input, Name);
     throw;
@@ -234,7 +287,7 @@ py::object ExtendedVector(py::handle Input, const TName& Name) {
   }
   if (!IsExtendedVector(array.ptr()))  // a contiguous array of another alignment
     array = Borrowed(gNumpy.Array)(array, **options);
-  CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(array.ptr()), 0));
+  CheckCount(PyArray_DIM(reinterpret_cast<PyArrayObject*>(array.ptr()), 0), Name);
   return array;
 }
 
@@ -242,8 +295,9 @@ void NameNonFinite(py::handle Input, std::span<const Extended> Values, const TNa
   const std::size_t i = FirstNonFinite(Values);
   if (i == Values.size()) return;
   // numpy makes a None a NaN.
-  if (const auto items = ItemsOf(Input); items && i < items->size() && (*items)[i].is_none())
-    throw py::value_error(Name.At(i) + " is None");
+  if (const auto items = ItemsOf(Input); items && i < items->size())
+    if (const std::string missing = MissingItem((*items)[i]); !missing.empty())
+      throw py::value_error(Name.At(i) + " is " + missing);
   RaiseNonFinite(Values[i], Name, i);
 }
 
@@ -258,8 +312,17 @@ std::optional<py::object> TwoDimensional(py::handle Y) {
     if (PyArray_NDIM(reinterpret_cast<PyArrayObject*>(Y.ptr())) != 2) return std::nullopt;
     return py::reinterpret_borrow<py::object>(Y);
   }
-  if (!(PyList_Check(Y.ptr()) || PyTuple_Check(Y.ptr())) || PySequence_Size(Y.ptr()) < 1)
-    return std::nullopt;
+  if (!(PyList_Check(Y.ptr()) || PyTuple_Check(Y.ptr()))) {
+    // A pandas DataFrame, or another array-like of two dimensions that says so.
+    if (!PyObject_HasAttrString(Y.ptr(), "ndim") || !PyObject_HasAttrString(Y.ptr(), "__array__"))
+      return std::nullopt;
+    const py::object ndim = Y.attr("ndim");
+    if (!PyLong_Check(ndim.ptr()) || ndim.cast<long>() != 2) return std::nullopt;
+    py::object array = Borrowed(gNumpy.AsArray)(Y);
+    if (PyArray_NDIM(reinterpret_cast<PyArrayObject*>(array.ptr())) != 2) return std::nullopt;
+    return array;
+  }
+  if (PySequence_Size(Y.ptr()) < 1) return std::nullopt;
   const py::object first = Steal(PySequence_GetItem(Y.ptr(), 0));
   if (!(PyList_Check(first.ptr()) || PyTuple_Check(first.ptr()) || PyArray_Check(first.ptr())))
     return std::nullopt;
@@ -274,17 +337,38 @@ py::object ColumnOf(py::handle Array, std::int64_t Column) {
   return Steal(PyObject_GetItem(Array.ptr(), index.ptr()));
 }
 
+std::optional<py::object> ColumnOrderCopy(py::handle Array) {
+  const char kind = PyArray_DESCR(reinterpret_cast<PyArrayObject*>(Array.ptr()))->kind;
+  if (kind == 'M' || kind == 'm') return std::nullopt;
+  py::dict options;
+  options["dtype"] = Borrowed(reinterpret_cast<PyObject*>(gNumpy.LongDouble));
+  options["order"] = "F";
+  try {
+    return Borrowed(gNumpy.Array)(Array, **options);
+  } catch (py::error_already_set& e) {
+    if (!e.matches(PyExc_TypeError) && !e.matches(PyExc_ValueError)) throw;
+    return std::nullopt;
+  }
+}
+
 bool HoldsText(py::handle Input) {
   if (const auto items = ItemsOf(Input))
-    for (const py::handle item : *items)
+    for (const py::handle item : *items) {
       if (PyUnicode_Check(item.ptr())) return true;
+      if (PyLong_CheckExact(item.ptr())) {
+        // 64 bits fit a numpy.longdouble's significand; beyond, an int is read in full.
+        const std::size_t bits = _PyLong_NumBits(item.ptr());
+        if (bits == static_cast<std::size_t>(-1)) throw py::error_already_set();
+        if (bits > 64) return true;
+      }
+    }
   return false;
 }
 
 std::vector<std::string> TextsOf(py::handle Input, const TName& Name) {
   std::vector<std::string> texts;
   if (const auto items = ItemsOf(Input)) {
-    CheckCount(static_cast<Py_ssize_t>(items->size()));
+    CheckCount(static_cast<Py_ssize_t>(items->size()), Name);
     texts.reserve(items->size());
     std::size_t i = 0;
     for (const py::handle item : *items) texts.push_back(TextOf(item, Name, i++));

@@ -41,6 +41,10 @@ py::object VectorOf(std::span<const Extended> Values);
 // Array, made read-only when it is not anyone else's (Owned), else a read-only view of it.
 py::object ReadOnly(py::object Array, bool Owned);
 
+// A read-only view of Array, which its holder hands out: numpy lets nobody make a view of a
+// read-only array writable.
+py::object ReadOnlyView(py::handle Array);
+
 // What an input is called in messages: "x", "y" or "w", and for a column of a
 // two-dimensional y, its index.
 struct TName {
@@ -57,17 +61,27 @@ std::span<const Extended> ValuesOf(py::handle Array);
 TMethod MethodOf(py::handle Method);
 
 // A positive count of at most 2^31 - 1 from anything Python takes as an integer; TypeError,
-// ValueError, or EIntOverflow beyond 32 bits.
+// ValueError, or quillon.IntOverflowError beyond 32 bits ("Integer overflow: terms must be
+// at most 2147483647, not 2147483648").
 std::int32_t CountOf(py::handle Value, const char* Name);
 
-// More points than a 32-bit NumPoints holds raise EIntOverflow, before any conversion.
-void CheckCount(Py_ssize_t Count);
+// The number of terms of a call that takes numpy's deg or quillon's terms, one of them:
+// TypeError for both or neither, and CountOf's errors ("deg must be non-negative, not -1").
+// Function names the call in the messages ("polyfit").
+std::int32_t TermsOfCall(const char* Function, py::handle Deg, py::handle Terms);
+
+// More values than a 32-bit NumPoints holds raise quillon.IntOverflowError naming the
+// input, before any conversion.
+void CheckCount(Py_ssize_t Count, const TName& Name);
 
 // The input as an extended vector: the caller's own array when the units can read it
 // there (one-dimensional, C-contiguous, aligned, native numpy.longdouble), otherwise
 // numpy.asarray(Input, dtype=numpy.longdouble, order="C"), whose errors pass unchanged but
-// for a None among the items: ValueError "x[3] is None".
-py::object ExtendedVector(py::handle Input, const TName& Name);
+// for a missing value among the items: ValueError "x[3] is None" ("is NA", "is NaT").
+// With Copy, always a new array of the module's own: the caller's array copied, or
+// converted straight into it. datetime64 and timedelta64 values, which numpy would take as
+// counts of their unit, raise TypeError.
+py::object ExtendedVector(py::handle Input, const TName& Name, bool Copy = false);
 
 // Raises ValueError naming the first NaN or infinity among Values, ExtendedVector's
 // conversion of Input: "x[5] is NaN" ("is inf", "is -inf"; "is None" where Input held a
@@ -77,16 +91,23 @@ void NameNonFinite(py::handle Input, std::span<const Extended> Values, const TNa
 
 void CheckSameLength(std::size_t X, std::size_t Y, const char* Other = "y");
 
-// y as a two-dimensional array when it is one (an array of two dimensions, or a list or
-// tuple whose first item is a list, tuple or array), else std::nullopt.
+// y as a two-dimensional array when it is one (an array of two dimensions, a pandas
+// DataFrame or another array-like whose ndim is 2, or a list or tuple whose first item is a
+// list, tuple or array), else std::nullopt.
 std::optional<py::object> TwoDimensional(py::handle Y);
 
 // Column j of a two-dimensional array, a view.
 py::object ColumnOf(py::handle Array, std::int64_t Column);
 
-// True for an array-like of str or of objects of which one item at least is a str (a list,
-// a tuple, an array, or anything numpy.asarray makes a one-dimensional array of str or
-// objects of, such as a pandas Series): the exact fit then reads every input as texts.
+// A two-dimensional array as a new numpy.longdouble array in column order, each column
+// contiguous: numpy.array(Array, dtype=numpy.longdouble, order="F"); std::nullopt where
+// numpy cannot convert it (the columns then say why, one by one) or it holds times.
+std::optional<py::object> ColumnOrderCopy(py::handle Array);
+
+// True for an array-like of str or of objects of which one item at least is a str, or a
+// Python int beyond 64 bits, which no numpy.longdouble holds (a list, a tuple, an array, or
+// anything numpy.asarray makes a one-dimensional array of str or objects of, such as a
+// pandas Series): the exact fit then reads every input as texts, each int in full.
 bool HoldsText(py::handle Input);
 
 // The decimal texts the exact fit reads: a str as it is, an int in full, any other value

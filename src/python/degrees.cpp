@@ -3,6 +3,7 @@
 // extended type, every figure the one quillon-report --degrees, --level and --predict
 // print, to the bit.
 #include "convert.h"
+#include "figures.h"
 #include "numpy_api.h"
 #include "results.h"
 #include "run.h"

@@ -2,9 +2,10 @@
 
 #include "convert.h"
 
+#include "engine/data_file.h"
+
 #include <quillon/Support.h>
 
-#include <new>
 #include <string>
 
 namespace quillon::python {
@@ -23,23 +24,11 @@ struct TErrorTypes {
   PyObject* Range = nullptr;
   PyObject* IntOverflow = nullptr;
   PyObject* OutOfMemory = nullptr;
+  PyObject* Data = nullptr;
   PyObject* AccuracyWarning = nullptr;
+  PyObject* DataWarning = nullptr;
 };
 TErrorTypes gErrors;
-
-// Raises a C++ error kind by its name, through the translation every fit's errors take.
-void RaiseErrorPy(const std::string& Kind, const std::string& Message) {
-  if (Kind == "EQuillonError") throw EQuillonError(Message);
-  if (Kind == "EMathError") throw EMathError(Message);
-  if (Kind == "EZeroDivide") throw EZeroDivide();
-  if (Kind == "EInvalidOp") throw EInvalidOp();
-  if (Kind == "EOverflow") throw EOverflow();
-  if (Kind == "ERangeError") throw ERangeError();
-  if (Kind == "EIntOverflow") throw EIntOverflow();
-  if (Kind == "EOutOfMemory") throw EOutOfMemory();
-  if (Kind == "std::bad_alloc") throw std::bad_alloc();
-  throw py::value_error("no such error kind: " + Kind);
-}
 
 PyObject* AddError(py::module_& Module, const char* Name, const char* Doc, PyObject* Bases) {
   const std::string qualified = std::string("quillon.") + Name;
@@ -83,12 +72,26 @@ void AddErrors(py::module_& Module) {
                            "A fit's work storage beyond the machine's memory or the process's "
                            "limits: 'Out of memory'. Also a MemoryError.",
                            memoryBases.ptr());
+  const py::object dataBases = Steal(PyTuple_Pack(2, e.Error, PyExc_ValueError));
+  e.Data = AddError(Module, "DataError",
+                    "A data file that cannot be read as one, or is not what a data file must be: "
+                    "'data.csv, line 5, column 2: expected a number for y, found \"1,5\"; use "
+                    "decimal=\',\''. Its attributes file, line, column (None where the fault is "
+                    "the whole file or line) and field (the field as it stands, or None) say "
+                    "where; the message ends with the keywords that would read the file. Also a "
+                    "ValueError.",
+                    dataBases.ptr());
   e.AccuracyWarning = AddError(
       Module, "AccuracyWarning",
       "Issued (a UserWarning, as numpy's RankWarning) when a fit is expected to keep fewer "
       "than 6 correct digits of its coefficients; the message names the method that would "
       "do better. Silence it with the warnings module.",
       PyExc_UserWarning);
+  e.DataWarning = AddError(Module, "DataWarning",
+                           "Issued (a UserWarning) for what a data file holds that is no fault "
+                           "but may not be what was meant: a row-name column that holds "
+                           "numbers, left out.",
+                           PyExc_UserWarning);
 
   py::register_exception_translator([](std::exception_ptr p) {
     try {
@@ -107,6 +110,8 @@ void AddErrors(py::module_& Module) {
       PyErr_SetString(gErrors.IntOverflow, x.what());
     } catch (const EOutOfMemory& x) {
       PyErr_SetString(gErrors.OutOfMemory, x.what());
+    } catch (const EDataError& x) {
+      SetDataError(x.Fault(), x.what());
     } catch (const EQuillonError& x) {
       PyErr_SetString(gErrors.Error, x.what());
     } catch (const std::bad_alloc&) {
@@ -117,17 +122,43 @@ void AddErrors(py::module_& Module) {
 
 }  // namespace
 
+void RaiseIntOverflow(const std::string& What) {
+  PyErr_SetString(gErrors.IntOverflow, (std::string(EIntOverflow().what()) + ": " + What).c_str());
+  throw py::error_already_set();
+}
+
+void RaiseDataError(const TDataFault& Fault, const std::string& Message) {
+  SetDataError(Fault, Message);
+  throw py::error_already_set();
+}
+
+void SetDataError(const TDataFault& Fault, const std::string& Message) {
+  // The engine's texts are printable UTF-8; a byte that is not would become U+FFFD.
+  const auto text = [](const std::string& Text) -> py::object {
+    if (Text.empty()) return py::none();
+    return Steal(
+        PyUnicode_DecodeUTF8(Text.data(), static_cast<Py_ssize_t>(Text.size()), "replace"));
+  };
+  const auto number = [](std::int64_t Value) -> py::object {
+    return Value > 0 ? py::object(py::int_(Value)) : py::object(py::none());
+  };
+  const py::object error = py::handle(gErrors.Data)(text(Message));
+  error.attr("file") = text(Fault.File);
+  error.attr("line") = number(Fault.Line);
+  error.attr("column") = number(Fault.Column);
+  error.attr("field") = text(Fault.Field);
+  PyErr_SetObject(gErrors.Data, error.ptr());
+}
+
+void WarnData(const std::string& Message) {
+  if (PyErr_WarnEx(gErrors.DataWarning, Message.c_str(), 1) < 0) throw py::error_already_set();
+}
+
 void WarnAccuracy(const std::string& Message) {
   if (PyErr_WarnEx(gErrors.AccuracyWarning, Message.c_str(), 1) < 0)
     throw py::error_already_set();  // the warning was made an error
 }
 
-void InitErrors(py::module_& Module) {
-  AddErrors(Module);
-  Module.def("_raise_error", &RaiseErrorPy, py::arg("kind"), py::arg("message") = "",
-             "_raise_error(kind, message='')\n--\n\nFor tests: raises the C++ error kind of that "
-             "name ('EMathError', 'EZeroDivide', ..., 'std::bad_alloc'; message for EQuillonError "
-             "and EMathError) through the translation every fit's errors take.");
-}
+void InitErrors(py::module_& Module) { AddErrors(Module); }
 
 }  // namespace quillon::python

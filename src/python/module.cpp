@@ -1,16 +1,20 @@
 // The extension module quillon._quillon: the fitting units on numpy's extended type, which
 // the package quillon (quillon/__init__.py) re-exports.
 //
-// polyfit() converts its inputs (no copy for a one-dimensional, contiguous, aligned array
-// of native numpy.longdouble), runs the unit with the GIL released (on a worker thread when
-// long, so that Ctrl+C reaches Python) and returns a FitResult that holds the coefficients.
-// The statistics and the trust figures are computed on first use from the arrays the result
-// keeps, so a fit costs the unit's call and little more. The units' error kinds become the
-// exceptions of a hierarchy rooted at quillon.Error, with the units' messages.
+// polyfit() copies its inputs into arrays of its own (converted on the way where they need
+// it), runs the unit with the GIL released (on a worker thread when long, so that Ctrl+C
+// reaches Python) and returns a FitResult that holds the coefficients and those arrays. The
+// statistics and the condition number are computed on first use from them, so a fit costs
+// the unit's call, the copies and the accuracy estimate behind AccuracyWarning. The units' error
+// kinds become the exceptions of a hierarchy rooted at quillon.Error, with the units' messages.
 //
 // One file a job: convert (Python and numpy to the units and back), polyfit (the call),
-// results (FitResult), degrees (the degree table and the intervals), run (interruptible running),
-// errors (the exception types), fit (the fits apart from Python), and the bindings here.
+// figures (a result's figures computed on first use), state (a result as plain values and
+// its pickled state), results (FitResult's binding), run (interruptible running), errors
+// (the exception types), fit (the fits apart from Python), power_sums (PowerSums and the
+// sums of files), files (polyfit_files and the reader's options), degrees (the degree table and the
+// intervals), testing (the hooks of
+// the tests, in the submodule _testing), and the bindings here.
 #include "convert.h"
 #include "errors.h"
 #include "results.h"
@@ -47,5 +51,7 @@ PYBIND11_MODULE(_quillon, m) {
   InitResults(m);
   InitPolyFit(m);
   InitPowerSums(m);
+  InitFiles(m);
   InitDegrees(m);
+  InitTesting(m);
 }

@@ -1,7 +1,8 @@
 // polyfit(): its arguments as numpy spells them, the inputs converted and checked, each fit
-// run interruptibly, and the FitResult made. Also data_set() and the benchmark's hook.
+// run interruptibly, and the FitResult made. Also data_set().
 #include "convert.h"
 #include "errors.h"
+#include "figures.h"
 #include "numpy_api.h"
 #include "results.h"
 #include "run.h"
@@ -27,21 +28,22 @@ namespace {
 // ---- The arguments.
 
 struct TCall {
-  py::handle X, Y, Terms, Method, Deg, W;  // null where not given; None counts as not given
+  py::handle X, Y, Deg, Terms, Method, W;  // null where not given; None counts as not given
 };
 
-// polyfit(x, y, terms=None, method='normal-equations', *, deg=None, w=None), with
-// Python's own one-line messages for a call that does not fit it.
+// polyfit(x, y, deg=None, *, terms=None, method='normal-equations', w=None), numpy's order,
+// with Python's own one-line messages for a call that does not fit it.
 TCall ParseCall(const py::args& Args, const py::kwargs& Kwargs) {
   TCall call;
-  py::handle* positional[] = {&call.X, &call.Y, &call.Terms, &call.Method};
+  py::handle* positional[] = {&call.X, &call.Y, &call.Deg};
   if (Args.size() > std::size(positional))
-    throw py::type_error("polyfit() takes from 2 to 4 positional arguments but " +
-                         std::to_string(Args.size()) + " were given");
+    throw py::type_error("polyfit() takes from 2 to 3 positional arguments but " +
+                         std::to_string(Args.size()) +
+                         " were given (terms, method and w are keyword arguments)");
   for (std::size_t i = 0; i < Args.size(); ++i) *positional[i] = Args[i];
   const std::pair<const char*, py::handle*> keywords[] = {
-      {"x", &call.X},           {"y", &call.Y},     {"terms", &call.Terms},
-      {"method", &call.Method}, {"deg", &call.Deg}, {"w", &call.W}};
+      {"x", &call.X},         {"y", &call.Y},           {"deg", &call.Deg},
+      {"terms", &call.Terms}, {"method", &call.Method}, {"w", &call.W}};
   for (const auto& [key, value] : Kwargs) {
     const std::string name = py::str(key);
     py::handle* slot = nullptr;
@@ -55,59 +57,94 @@ TCall ParseCall(const py::args& Args, const py::kwargs& Kwargs) {
   for (const auto& [keyword, target] : {keywords[0], keywords[1]})
     if (!*target)
       throw py::type_error(std::string("polyfit() missing required argument '") + keyword + "'");
-  for (py::handle* optional : {&call.Terms, &call.Method, &call.Deg, &call.W})
+  for (py::handle* optional : {&call.Deg, &call.Terms, &call.Method, &call.W})
     if (*optional && optional->is_none()) *optional = py::handle();
   return call;
 }
 
-// terms, or deg + 1 as numpy counts a degree.
-std::int32_t TermsOf(const TCall& Call) {
-  if (Call.Terms && Call.Deg) throw py::type_error("polyfit() takes terms or deg, not both");
-  if (Call.Terms) return CountOf(Call.Terms, "terms");
-  if (!Call.Deg) throw py::type_error("polyfit() missing required argument 'terms' (or 'deg')");
-  PyObject* index = PyNumber_Index(Call.Deg.ptr());
+}  // namespace
+
+std::int32_t TermsOfCall(const char* Function, py::handle Deg, py::handle Terms) {
+  if (Deg && Deg.is_none()) Deg = py::handle();
+  if (Terms && Terms.is_none()) Terms = py::handle();
+  const std::string function = Function;
+  if (Terms && Deg) throw py::type_error(function + "() takes deg or terms, not both");
+  if (Terms) return CountOf(Terms, "terms");
+  if (!Deg) throw py::type_error(function + "() missing required argument 'deg' (or terms=)");
+  PyObject* index = PyNumber_Index(Deg.ptr());
   if (index == nullptr) {
     PyErr_Clear();
-    throw py::type_error("deg must be an integer, not " + TypeName(Call.Deg));
+    throw py::type_error("deg must be an integer, not " + TypeName(Deg));
   }
   const py::object owned = Steal(index);
   int overflow = 0;
   const long long degree = PyLong_AsLongLongAndOverflow(index, &overflow);
+  const std::string text = py::str(owned);
   if (overflow < 0 || (overflow == 0 && degree < 0))
-    throw py::value_error("deg must be non-negative, not " + py::str(owned).cast<std::string>());
-  if (overflow > 0 || degree >= kMaxCount) throw EIntOverflow();  // beyond a 32-bit count
+    throw py::value_error("deg must be non-negative, not " + text);
+  if (overflow > 0 || degree >= kMaxCount)  // beyond a 32-bit count of terms
+    RaiseIntOverflow("deg must be at most " + std::to_string(kMaxCount - 1) + ", not " + text);
   return static_cast<std::int32_t>(degree + 1);
 }
+
+namespace {
 
 std::string MethodText(TMethod Method) { return "method='" + std::string(NameOf(Method)) + "'"; }
 
 // ---- The fits.
 
-// One input of a fit as the units read it: the caller's object, its conversion (the
-// caller's own array where it needed none) and the values.
+// One input of a fit as the units read it: the caller's object, the module's own copy of
+// it (converted on the way where it needs converting) and its values. The fit reads the
+// copy and the result keeps it, so that nothing the caller does to its arrays afterwards
+// changes what the result reports.
+// Weights in place as their magnitudes: numpy's rule, the sign of a weight does not matter
+// (each multiplies a residual that is squared). A NaN or an infinity stays as it is, and is
+// named.
+void Magnitudes(const py::object& Array) {
+  auto* values =
+      static_cast<Extended*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(Array.ptr())));
+  const auto n = PyArray_DIM(reinterpret_cast<PyArrayObject*>(Array.ptr()), 0);
+  for (npy_intp i = 0; i < n; ++i)
+    if (std::signbit(values[i]) && std::isfinite(values[i])) values[i] = -values[i];
+}
+
 struct TInput {
   py::handle Given;  // null for weights not given
   TName Name;
   py::object Array;
   std::span<const Extended> Values;
 
-  TInput(py::handle Input, const TName& InputName) : Given(Input), Name(InputName) {
+  // Weights are kept as their magnitudes.
+  TInput(py::handle Input, const TName& InputName, bool Weights = false)
+      : Given(Input), Name(InputName) {
     if (!Given) return;
-    Array = ExtendedVector(Given, Name);
+    Array = ExtendedVector(Given, Name, /*Copy=*/true);
+    if (Weights) Magnitudes(Array);
     Values = ValuesOf(Array);
   }
 
-  // Where the caller's array was taken as it is, the result must not make it read-only; an
-  // array the module made is its own.
-  bool Owned() const { return Array.ptr() != Given.ptr(); }
+  // An input converted already: a column of a two-dimensional y's copy.
+  TInput(py::handle Input, const TName& InputName, py::object Converted)
+      : Given(Input), Name(InputName), Array(std::move(Converted)), Values(ValuesOf(Array)) {}
 };
 
-// x, y and the weights, converted and of one length.
+// x, y and the weights, converted and of one length. The columns of a two-dimensional y
+// share x and w, converted once.
 struct TInputs {
   TInput X, Y, W;
 
+  TInputs(TInput XIn, TInput YIn, TInput WIn)
+      : X(std::move(XIn)), Y(std::move(YIn)), W(std::move(WIn)) {
+    CheckLengths();
+  }
+
+  // Converted in this order, x first.
   TInputs(py::handle XIn, py::handle YIn, py::handle WIn, const TName& YName)
-      : X(XIn, TName{"x"}), Y(YIn, YName), W(WIn, TName{"w"}) {
+      : X(XIn, TName{"x"}), Y(YIn, YName), W(WIn, TName{"w"}, true) {
+    CheckLengths();
+  }
+
+  void CheckLengths() const {
     CheckSameLength(X.Values.size(), Y.Values.size());
     if (W.Given) CheckSameLength(X.Values.size(), W.Values.size(), "w");
   }
@@ -121,14 +158,11 @@ struct TInputs {
       if (input->Given) NameNonFinite(input->Given, input->Values, input->Name);
   }
 
-  // The arrays the result keeps for its lazy figures.
+  // The arrays the result keeps for its lazy figures, read-only.
   void KeepIn(TPythonFit& Result) && {
-    Result.XOwned = X.Owned();
-    Result.YOwned = Y.Owned();
-    Result.WOwned = W.Given && W.Owned();
-    Result.X = std::move(X.Array);
-    Result.Y = std::move(Y.Array);
-    Result.W = std::move(W.Array);
+    Result.X = ReadOnly(std::move(X.Array), true);
+    Result.Y = ReadOnly(std::move(Y.Array), true);
+    if (W.Given) Result.W = ReadOnly(std::move(W.Array), true);
   }
 };
 
@@ -142,9 +176,7 @@ void RefuseWithoutUniqueAnswer(std::span<const Extended> X, std::span<const Exte
     throw EMathError(RankMessage(distinct, NumTerms));
 }
 
-py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
-                      std::int32_t NumTerms, const TName& YName) {
-  TInputs inputs(X, Y, W, YName);
+py::object FloatFitPy(TMethod Method, TInputs inputs, std::int32_t NumTerms) {
   const std::int32_t numPoints = inputs.NumPoints();
   // PolyFit itself solves a system of more terms than points, whose rounding hides its
   // singularity, and returns coefficients that mean nothing; the report prints "Too few
@@ -180,7 +212,7 @@ py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
   result.Method = Method;
   result.NumTerms = NumTerms;
   result.NumPoints = numPoints;
-  result.Weighted = static_cast<bool>(W);
+  result.Weighted = static_cast<bool>(inputs.W.Given);
   result.Coefs = std::move(out.Coefs);
   result.Coef = ReadOnly(VectorOf(result.Coefs), true);
   result.CorrCoef = out.Outputs.CorrCoef;
@@ -191,10 +223,8 @@ py::object FloatFitPy(TMethod Method, py::handle X, py::handle Y, py::handle W,
   // as quillon-report does, and names the better method.
   if (!TraitsOf(Method).TakesWeights) {
     const TTrust trust = TrustOf(result);
-    if (const std::string warning =
-            TrustWarning(trust, TraitsOf(Method).Routine, "method='orthogonal'");
-        !warning.empty())
-      WarnAccuracy(warning);
+    result.FitWarning = TrustWarning(trust, TraitsOf(Method).Routine, "method='orthogonal'");
+    if (!result.FitWarning.empty()) WarnAccuracy(result.FitWarning);
   }
   return py::cast(std::move(result));
 }
@@ -214,6 +244,7 @@ TPythonFit FromExact(const TExactFit& Fit, std::int64_t NumPoints, std::int32_t 
   result.CorrCoef = NearestOf(Fit.CorrCoef);
   result.RSquared = NearestOf(Fit.RSquared);
   result.Statistics = NearestStatistics(Fit);
+  result.StatisticsWarning.emplace();  // exact figures, each the nearest extended real
   return result;
 }
 
@@ -264,18 +295,18 @@ py::object ExactTextFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t
     throw;
   }
   TPythonFit result = FromExact(fit, numPoints, NumTerms, static_cast<bool>(W));
-  // The worker has ended and let go of its share: these are the only references.
+  // The worker has ended and let go of its share: these are the only references. The
+  // weights are kept as their magnitudes, as numeric ones are: each text the fit read is a
+  // decimal, so without its sign it is its absolute value.
+  for (std::string& w : inputs->W)
+    if (!w.empty() && w.front() == '-') w.erase(0, 1);
   result.XTexts = std::make_shared<const std::vector<std::string>>(std::move(inputs->X));
   result.YTexts = std::make_shared<const std::vector<std::string>>(std::move(inputs->Y));
   if (W) result.WTexts = std::make_shared<const std::vector<std::string>>(std::move(inputs->W));
   return py::cast(std::move(result));
 }
 
-py::object ExactFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t NumTerms,
-                      const TName& YName) {
-  if (HoldsText(X) || HoldsText(Y) || (W && HoldsText(W)))
-    return ExactTextFitPy(X, Y, W, NumTerms, YName);
-  TInputs inputs(X, Y, W, YName);
+py::object ExactFitPy(TInputs inputs, std::int32_t NumTerms) {
   const std::int32_t numPoints = inputs.NumPoints();
   const auto xs = inputs.X.Values, ys = inputs.Y.Values, ws = inputs.W.Values;
   RefuseWithoutUniqueAnswer(xs, ws, numPoints, NumTerms);
@@ -290,21 +321,58 @@ py::object ExactFitPy(py::handle X, py::handle Y, py::handle W, std::int32_t Num
     inputs.NameNonFiniteValues();
     throw;
   }
-  TPythonFit result = FromExact(fit, numPoints, NumTerms, static_cast<bool>(W));
+  TPythonFit result = FromExact(fit, numPoints, NumTerms, static_cast<bool>(inputs.W.Given));
   std::move(inputs).KeepIn(result);
   return py::cast(std::move(result));
 }
 
+// True where the exact fit reads the inputs as decimal texts.
+bool ExactTexts(TMethod Method, py::handle X, py::handle Y, py::handle W) {
+  return Method == TMethod::Exact && (HoldsText(X) || HoldsText(Y) || (W && HoldsText(W)));
+}
+
 py::object FitOne(TMethod Method, py::handle X, py::handle Y, py::handle W, std::int32_t NumTerms,
                   const TName& YName) {
-  if (Method == TMethod::Exact) return ExactFitPy(X, Y, W, NumTerms, YName);
-  return FloatFitPy(Method, X, Y, W, NumTerms, YName);
+  if (ExactTexts(Method, X, Y, W)) return ExactTextFitPy(X, Y, W, NumTerms, YName);
+  TInputs inputs(X, Y, W, YName);
+  if (Method == TMethod::Exact) return ExactFitPy(std::move(inputs), NumTerms);
+  return FloatFitPy(Method, std::move(inputs), NumTerms);
+}
+
+// The fits of the columns of a two-dimensional y: x and w converted once, y copied once in
+// column order, every column's result keeping a view of its column and sharing x, w and the
+// analysis of their normal equations. Decimal texts, or a y numpy cannot convert whole, are
+// fitted column by column from the caller's objects (which names a bad value).
+py::list FitColumns(TMethod Method, py::handle X, const py::object& Columns, py::handle W,
+                    std::int32_t NumTerms) {
+  const auto count = PyArray_DIM(reinterpret_cast<PyArrayObject*>(Columns.ptr()), 1);
+  py::list results;
+  const auto oneByOne = [&] {
+    for (npy_intp j = 0; j < count; ++j)
+      results.append(FitOne(Method, X, ColumnOf(Columns, j), W, NumTerms, TName{"y", j}));
+    return results;
+  };
+  if (ExactTexts(Method, X, Columns, W)) return oneByOne();
+  const std::optional<py::object> copy = ColumnOrderCopy(Columns);
+  if (!copy) return oneByOne();
+  const TInput x(X, TName{"x"}), w(W, TName{"w"}, true);
+  auto analysis = std::make_shared<std::optional<TNormalAnalysis>>();
+  for (npy_intp j = 0; j < count; ++j) {
+    const TName name{"y", j};
+    TInput y(ColumnOf(Columns, j), name, ColumnOf(*copy, j));
+    py::object fit = Method == TMethod::Exact
+                         ? ExactFitPy(TInputs(x, std::move(y), w), NumTerms)
+                         : FloatFitPy(Method, TInputs(x, std::move(y), w), NumTerms);
+    fit.cast<TPythonFit&>().SharedAnalysis = analysis;
+    results.append(std::move(fit));
+  }
+  return results;
 }
 
 py::object PolyFitPy(const py::args& Args, const py::kwargs& Kwargs) {
   const TCall call = ParseCall(Args, Kwargs);
   const TMethod method = call.Method ? MethodOf(call.Method) : TMethod::NormalEquations;
-  const std::int32_t terms = TermsOf(call);
+  const std::int32_t terms = TermsOfCall("polyfit", call.Deg, call.Terms);
   if (method == TMethod::Exact && terms > kExactMaxTerms)
     throw py::value_error("terms must be at most " + std::to_string(kExactMaxTerms) + " for " +
                           MethodText(method) + ", not " + std::to_string(terms) +
@@ -312,13 +380,8 @@ py::object PolyFitPy(const py::args& Args, const py::kwargs& Kwargs) {
   if (call.W && !TakesWeights(method))
     throw py::value_error(MethodText(method) +
                           " takes no weights (w): method='orthogonal' and method='exact' do");
-  if (const auto columns = TwoDimensional(call.Y)) {
-    const auto* shape = PyArray_SHAPE(reinterpret_cast<PyArrayObject*>(columns->ptr()));
-    py::list results;
-    for (npy_intp j = 0; j < shape[1]; ++j)
-      results.append(FitOne(method, call.X, ColumnOf(*columns, j), call.W, terms, TName{"y", j}));
-    return results;
-  }
+  if (const auto columns = TwoDimensional(call.Y))
+    return FitColumns(method, call.X, *columns, call.W, terms);
   return FitOne(method, call.X, call.Y, call.W, terms, TName{"y"});
 }
 
@@ -339,22 +402,8 @@ py::tuple DataSetPy(py::handle Number) {
   return py::make_tuple(set.DataSetName, VectorOf(x), VectorOf(y));
 }
 
-double UnitSecondsPy(py::handle X, py::handle Y, py::handle Terms, py::handle Method,
-                     py::handle Repeats) {
-  const TMethod method = MethodOf(Method);
-  const std::int32_t terms = CountOf(Terms, "terms");
-  const std::int32_t repeats = CountOf(Repeats, "repeats");
-  const py::object x = ExtendedVector(X, TName{"x"});
-  const py::object y = ExtendedVector(Y, TName{"y"});
-  const auto xs = ValuesOf(x);
-  const auto ys = ValuesOf(y);
-  CheckSameLength(xs.size(), ys.size());
-  py::gil_scoped_release release;
-  return UnitSeconds(method, xs, ys, static_cast<std::int32_t>(xs.size()), terms, repeats);
-}
-
 constexpr const char* kPolyFitDoc =
-    R"(polyfit(x, y, terms=None, method='normal-equations', *, deg=None, w=None)
+    R"(polyfit(x, y, deg=None, *, terms=None, method='normal-equations', w=None)
 --
 
 Returns a FitResult: the least-squares polynomial with `terms` coefficients through the
@@ -362,49 +411,53 @@ points (x[i], y[i]). Its coef is in numpy.polynomial's order, lowest power first
 (numpy.polyfit's is highest first): evaluate it with fit.polynomial()(x) or
 numpy.polynomial.polynomial.polyval(x, fit.coef), not numpy.polyval.
 
-x, y: array-likes of equal length, converted with numpy.asarray(..., dtype=numpy.longdouble);
-    a one-dimensional, contiguous, aligned numpy.longdouble array is read where it lies,
-    without a copy (numpy parses str items to the nearest longdouble). A NaN, an infinity
-    or a None among them raises ValueError naming it ("x[5] is NaN"). For method="exact",
-    when x, y or w is an array-like holding a str (a list, a tuple, an array, a pandas
-    Series), each str is taken exactly as a decimal ("0.1" is one tenth; an optional sign,
-    digits with at most one '.', an optional exponent), each int in full, and any other
-    number at the exact value of its numpy.longdouble, as numeric inputs always are; a str
-    that is no such decimal raises ValueError naming it.
-    A two-dimensional y of shape (n, k) fits each of its k columns to x, as numpy.polyfit
-    does, and returns a list of k FitResults; numpy's (terms, k) array of coefficients is
-    numpy.stack([f.coef for f in fits], axis=1).
-terms: the number of coefficients, a positive integer (degree terms - 1). The units check
-    the rest: "power-sums" needs 2 to len(x) terms, the others at least one term; every
-    method needs enough points. "exact" takes at most 50 (quillon.EXACT_MAX_TERMS): its
-    time grows about as terms**5 and with the data's bits, times the points
-    (3 s for 40 terms of 64-bit data on a 2-core machine, 128 s for 80).
-deg: instead of terms, the degree as numpy.polyfit counts it: terms = deg + 1. Giving both
-    is a TypeError.
+x, y: array-likes of equal length (lists, numpy arrays, pandas Series), each copied into
+    an array of the result's own with numpy.array(..., dtype=numpy.longdouble) (numpy
+    parses str items to the nearest longdouble), so that nothing the caller does to them
+    afterwards changes the result. A NaN, an infinity or a None among them raises
+    ValueError naming it ("x[5] is NaN"); datetime64 values raise TypeError. For
+    method="exact", when x, y or w is an array-like holding a str, each str is taken
+    exactly as a decimal ("0.1" is one tenth; an optional sign, digits with at most one
+    '.', an optional exponent), each int in full, and any other number at the exact value
+    of its numpy.longdouble, as numeric inputs always are; a str that is no such decimal
+    raises ValueError naming it; a Python int beyond 64 bits is taken in full there too.
+    A two-dimensional y of shape (n, k) (a pandas DataFrame among them) fits each of its k
+    columns to x, as numpy.polyfit does, and returns a list of k FitResults; numpy's
+    (terms, k) array of coefficients is numpy.stack([f.coef for f in fits], axis=1).
+deg: the degree as numpy.polyfit counts it, a non-negative integer: terms = deg + 1.
+terms: instead of deg, the number of coefficients, a positive integer. Giving both is a
+    TypeError. The units check the rest: "power-sums" needs 2 to len(x) terms, the others
+    at least one term; every method needs enough points. "exact" takes at most 50
+    (quillon.EXACT_MAX_TERMS): its time grows about as terms**5 and with the data's bits,
+    times the points (3 s for 40 terms of 64-bit data on a 2-core machine, 128 s for 80).
 method: "normal-equations" (PolyFit: design matrix, normal equations, Gauss-Jordan with
     full pivoting), "power-sums" (PolynomialCurveFit: power sums, elimination without
-    pivoting) or "exact" (exact rational solution, then each figure rounded to the
-    nearest extended real).
+    pivoting), "orthogonal" (orthogonal polynomials of the data, the accurate floating
+    path) or "exact" (exact rational solution, then each figure rounded to the nearest
+    extended real).
 w: weights as numpy.polyfit takes them, one per point, each multiplying its point's
-    residual: the fit minimises sum((w[i] * (y[i] - p(x[i])))**2). Only "exact" takes
-    them (each taken exactly, like x and y); the other methods raise ValueError. The
-    statistics are the weighted regression's, as R's lm(weights=w**2) gives them (R's
-    weights multiply squared residuals): sums of squares weighted by w**2, the mean of y
-    weighted by w**2, and degrees of freedom counting only the points of non-zero weight.
+    residual: the fit minimises sum((w[i] * (y[i] - p(x[i])))**2), so the sign of a weight
+    does not matter. "orthogonal" and "exact" take them ("exact" each exactly, like x and
+    y); the other methods raise ValueError. A NaN or an infinity raises ValueError naming
+    it. The statistics are the weighted regression's, as R's lm(weights=w**2) gives them
+    (R's weights multiply squared residuals): sums of squares weighted by w**2, the mean
+    of y weighted by w**2, and degrees of freedom counting only the points of non-zero
+    weight.
 
 Raises quillon.MathError and its kinds with the units' messages (a singular system, too
 few points, "Floating point overflow", ...). "power-sums" on x values without spread
 raises MathError "PolynomialCurveFit returned no coefficients: the x values have no
 spread", where the unit itself returns without writing anything. A count beyond 32 bits
-raises IntOverflowError. A method name that is not one of the three, terms < 1 or deg < 0
-raise ValueError; a terms that is not an integer, a wrong keyword, inputs of more
+raises IntOverflowError. A method name that is not one of the four, terms < 1 or deg < 0
+raise ValueError; a deg or terms that is not an integer, a wrong keyword, inputs of more
 dimensions or of different lengths raise TypeError; what numpy cannot convert raises
 numpy's own error.
 
 The GIL is released while the unit runs, and a long fit (beyond about a tenth of a
 second) runs on a worker thread while this one waits: Ctrl+C raises KeyboardInterrupt
-within some hundredths of a second, with nothing returned. The interrupted fit's thread
-then runs to its end on its own before it lets go of its data.)";
+within some hundredths of a second, with nothing returned. An interrupted "exact" fit
+stops at once and frees its memory; the floating methods' fits run to their end on their
+own before they let go of their data.)";
 
 }  // namespace
 
@@ -415,12 +468,6 @@ void InitPolyFit(py::module_& Module) {
   Module.def("data_set", &DataSetPy, py::arg("number"),
              "data_set(number)\n--\n\nReturns (name, x, y): the built-in data set of number 1 to "
              "10 of the test bench, its name and its points as numpy.longdouble arrays.");
-
-  Module.def("_cpp_seconds", &UnitSecondsPy, py::arg("x"), py::arg("y"), py::arg("terms"),
-             py::arg("method") = "normal-equations", py::arg("repeats") = 1,
-             "_cpp_seconds(x, y, terms, method='normal-equations', repeats=1)\n--\n\nFor "
-             "benchmarks: seconds per call of the bare C++ unit on x and y (converted as "
-             "polyfit converts them), averaged over `repeats` calls, the GIL released.");
 }
 
 }  // namespace quillon::python

@@ -153,10 +153,23 @@ py::bytes ToBytes(const TPowerSums& Self) {
   return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-TPowerSums FromBytes(const py::bytes& Bytes) {
-  const std::string_view view = Bytes;
+// Any bytes-like object: bytes, bytearray, a contiguous memoryview, a numpy array of bytes.
+TPowerSums FromBytes(const py::object& Data) {
+  Py_buffer view;
+  if (PyObject_GetBuffer(Data.ptr(), &view, PyBUF_SIMPLE) != 0) {
+    PyErr_Clear();
+    throw py::type_error(
+        "from_bytes() takes a bytes-like object (bytes, bytearray, memoryview), not " +
+        py::str(py::type::handle_of(Data).attr("__name__")).cast<std::string>());
+  }
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  {
+    // Copied under the buffer, released however the copy ends.
+    const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> release(&view, PyBuffer_Release);
+    const auto* begin = static_cast<const std::uint8_t*>(view.buf);
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + view.len);
+  }
   // Read on a worker when large: its checks cost up to a solve of the sums' order.
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(view.begin(), view.end());
   return TPowerSums{RunInterruptible<TSumsPtr>(
       ExactSumsMergeCost(8 * static_cast<std::uint64_t>(bytes->size())), {},
       [bytes](const TCancel& Cancel) {
@@ -177,38 +190,34 @@ py::object Fit(const TPowerSums& Self) {
   return py::cast(std::move(result));
 }
 
+}  // namespace
+
 // The exact fit of the rows of data files in order, each file read, summed and let go
-// before the next: memory holds one file at a time and the sums.
-py::object PolyFitFilesPy(const py::iterable& Paths, py::handle Terms, py::handle Columns,
-                          bool DropMissing, py::handle Threads) {
-  const std::int32_t terms = TermsArgument(Terms);
+// before the next: memory holds one file at a time and the sums. Its arguments are
+// polyfit_files' (files.cpp).
+py::object FitFiles(const std::vector<std::pair<std::string, TReadOptions>>& Files,
+                    std::int32_t Terms, py::handle Threads, std::vector<TDataFault>& Notes) {
+  const std::int32_t terms = TermsArgument(py::int_(Terms));
   const std::int32_t threads = ThreadsArgument(Threads);
-  TReadOptions read;
-  read.DropMissing = DropMissing;
-  if (!Columns.is_none()) {
-    const auto pair = Columns.cast<std::vector<py::object>>();
-    if (pair.size() != 2)
-      throw py::value_error("columns must be two columns, (x, y), by name or number");
-    read.Columns = TColumnChoice{py::str(pair[0]), py::str(pair[1])};
-  }
-  const py::module_ os = py::module_::import("os");
-  std::vector<std::string> paths;
-  for (const py::handle path : Paths) paths.push_back(py::str(os.attr("fspath")(path)));
-  if (paths.empty()) throw py::value_error("polyfit_files needs at least one file");
+  auto notes = std::make_shared<std::vector<TDataFault>>();
   TSumsPtr total = std::make_shared<TExactSums>(terms);
-  for (const std::string& path : paths) {
+  for (const auto& [path, read] : Files) {
     total = RunInterruptible<TSumsPtr>(
         // Reading and summing a file of unknown size: always worth a worker.
-        2 * kInlineCost, {}, [path, read, threads, total](const TCancel& Cancel) {
+        2 * kInlineCost, {}, [path, read, threads, total, notes](const TCancel& Cancel) {
           const TUserData data = ReadDataFile(path, read);
+          notes->insert(notes->end(), data.Notes.begin(), data.Notes.end());
           const std::vector<std::string_view> x = data.XText.Views(), y = data.YText.Views();
           auto sums = std::make_shared<TExactSums>(*total);
           sums->Add(x, y, TExactPass{threads, &Cancel});
           return TSumsPtr(std::move(sums));
         });
   }
+  Notes = std::move(*notes);
   return Fit(TPowerSums{total});
 }
+
+namespace {
 
 constexpr const char* kPowerSumsDoc = R"(PowerSums(terms)
 
@@ -274,15 +283,18 @@ The exact fit of every point added, as polyfit(..., method="exact") gives it ove
 same coefficients and statistics to the last bit. The result keeps no data: x, y and w raise
 ValueError as after release_data(), and condition_number is None. Fewer points than terms
 raise quillon.MathError.)")
-      .def("to_bytes", &ToBytes, "The sums as bytes, as pickled.")
-      .def_static("from_bytes", &FromBytes, py::arg("data"),
-                  "Sums from to_bytes(); quillon.MathError for bytes that are not such sums.")
+      .def("to_bytes", &ToBytes, "to_bytes() -> bytes\n\nThe sums as bytes, as pickled.")
+      .def_static(
+          "from_bytes", &FromBytes, py::arg("data"),
+          "from_bytes(data) -> PowerSums\n\nSums from to_bytes(), given as any bytes-like object "
+          "(bytes, bytearray, memoryview); "
+          "quillon.MathError for bytes that are not such sums.")
       .def(
           "copy",
           [](const TPowerSums& self) {
             return TPowerSums{std::make_shared<TExactSums>(*self.Sums)};
           },
-          "An independent copy.")
+          "copy() -> PowerSums\n\nAn independent copy.")
       .def_property_readonly(
           "terms", [](const TPowerSums& self) { return self.Sums->NumTerms(); },
           "The number of terms.")
@@ -302,20 +314,8 @@ raise quillon.MathError.)")
                       [](const py::tuple& state) {
                         if (state.size() != 1 || !py::isinstance<py::bytes>(state[0]))
                           throw py::value_error("not the state of a PowerSums");
-                        return FromBytes(state[0].cast<py::bytes>());
+                        return FromBytes(state[0]);
                       }));
-  Module.def(
-      "polyfit_files", &PolyFitFilesPy, py::arg("paths"), py::arg("terms"), py::kw_only(),
-      py::arg("columns") = py::none(), py::arg("drop_missing") = false,
-      py::arg("threads") = py::none(),
-      R"(polyfit_files(paths, terms, *, columns=None, drop_missing=False, threads=None) -> FitResult
-
-The exact fit (method="exact") of the rows of the data files in paths, in order, as
-quillon-report reads a data file (columns=(x, y) by header name or number, drop_missing to
-leave out rows with a missing value). Each file's decimals are taken exactly as written,
-summed and let go before the next file is read, so memory holds one file and the sums. The
-result is bit for bit that of polyfit over the files' rows together, and keeps no data
-(see PowerSums.fit). A file that cannot be read raises quillon.Error naming it.)");
 }
 
 }  // namespace quillon::python

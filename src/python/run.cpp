@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <quillon/CurveFitExact.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -16,6 +18,9 @@ constexpr std::chrono::milliseconds kSlice{20};
 
 int SweepPending(void*);
 
+// Workers that ended on their cancel flag.
+std::atomic<std::size_t> gStoppedByCancel{0};
+
 struct TJob {
   std::function<void(const TCancel&)> Work;
   TCancel Cancel{false};
@@ -28,6 +33,9 @@ struct TJob {
   void Run() {
     try {
       Work(Cancel);
+    } catch (const ECancelled&) {
+      Error = std::current_exception();
+      ++gStoppedByCancel;
     } catch (...) {
       Error = std::current_exception();
     }
@@ -142,5 +150,7 @@ void RunOnWorker(std::initializer_list<py::handle> Keep, std::function<void(cons
 }
 
 std::size_t AbandonedWorkers() { return SweepAbandoned(); }
+
+std::size_t WorkersStoppedByCancel() { return gStoppedByCancel.load(); }
 
 }  // namespace quillon::python

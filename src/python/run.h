@@ -61,4 +61,8 @@ T RunInterruptible(double Cost, std::initializer_list<py::handle> Keep, F Work) 
 // ended kept alive. For the tests.
 std::size_t AbandonedWorkers();
 
+// How many workers have ended on their cancel flag (a unit that reads it raised ECancelled).
+// For the tests.
+std::size_t WorkersStoppedByCancel();
+
 }  // namespace quillon::python

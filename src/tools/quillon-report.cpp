@@ -444,7 +444,7 @@ std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
 }
 
 // The data of the run: a built-in set or a file's, with the storage they refer to.
-struct TRunData {
+struct TLoadedData {
   TFitDataSet BuiltIn;
   TUserData User;
   TFitData Data;
@@ -468,7 +468,7 @@ void AppendRows(TUserData& Data, const TUserData& More) {
 }
 
 // Reads the data; a status to exit with when they cannot be had.
-std::optional<int> LoadData(const TOptions& Options, TRunData& Run) {
+std::optional<int> LoadData(const TOptions& Options, TLoadedData& Run) {
   if (Options.Predict) {
     TReadOptions read;
     read.XOnly = true;
@@ -483,6 +483,7 @@ std::optional<int> LoadData(const TOptions& Options, TRunData& Run) {
     Run.BuiltIn = LoadDataSet(Options.DataSetNo);
     Run.Data = FitDataOf(Run.BuiltIn);
     Run.Source.DataSetNo = Options.DataSetNo;
+    Run.Source.ListPoints = Options.Points;
     return std::nullopt;
   }
   TReadOptions read;
@@ -514,7 +515,7 @@ std::optional<int> LoadData(const TOptions& Options, TRunData& Run) {
 }
 
 // The report on standard output, streamed; 0, or 1 when it could not be written.
-int WriteReport(const TFitReport& Report, const TRunData& Run, const TOptions& Options) {
+int WriteReport(const TFitReport& Report, const TLoadedData& Run, const TOptions& Options) {
   TStandardOut out;
   if (Options.Json) {
     if (!Report.Failed()) WriteReportJson(Report, Run.Source, out);
@@ -590,7 +591,7 @@ int Run(int argc, char** argv) {
         return UsageError(checked.Error);
   }
 
-  TRunData data;
+  TLoadedData data;
   if (const std::optional<int> status = LoadData(options, data)) return *status;
   const TFitReport report = MakeFitReport(data.Data, options.TestNo, options.NumTerms,
                                           {.Exact = options.Exact,

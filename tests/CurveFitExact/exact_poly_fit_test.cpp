@@ -399,6 +399,37 @@ TEST(ExactPolyFit, BinaryAndDecimalInputsOfTheSameValuesAgree) {
   ExpectSameValues(FitTexts(XT, YT, 3), FitReals(X, Y, 3));
 }
 
+TEST(ExactPolyFit, ExtendedRealsOverTheWholeRangeAreTakenExactly) {
+  // The mean, the one coefficient of one term, of values from the smallest subnormal up,
+  // each made a rational here from frexp's significand and exponent.
+  const auto exact = [](Extended v) {
+    int e = 0;
+    const Extended f = std::frexp(std::fabs(v), &e);
+    mpq_class q(mpz_class(static_cast<unsigned long>(std::ldexp(f, 64))));
+    mpz_class power = 1;
+    mpz_mul_2exp(power.get_mpz_t(), power.get_mpz_t(),
+                 static_cast<unsigned long>(std::abs(e - 64)));
+    q = e >= 64 ? mpq_class(q * power) : mpq_class(q / power);
+    return v < 0 ? mpq_class(-q) : q;
+  };
+  // (The largest values stop at 10^2400: the statistics square them.)
+  const Extended tiny = std::numeric_limits<Extended>::denorm_min();
+  const Reals Y = {tiny,
+                   -tiny * 12,
+                   std::numeric_limits<Extended>::min(),
+                   -1e2400L,
+                   0.1L,
+                   -0.0L,
+                   3 * tiny * (1ULL << 40),
+                   1e2400L / 3,
+                   1,
+                   -1e-4000L};
+  mpq_class sum = 0;
+  for (const Extended y : Y) sum += exact(y);
+  const Reals X(Y.size(), 1);
+  EXPECT_EQ(FitReals(X, Y, 1).Coefs[0].Rational, mpq_class(sum / static_cast<long>(Y.size())));
+}
+
 TEST(ExactPolyFit, ExtendedRealsFarApartInMagnitude) {
   // Integers of thousands of bits at the common scale; the oracle checks the result.
   const Reals X = {1e-300L, 0.1L, 1, 1e40L, 3, -2.5e-7L};

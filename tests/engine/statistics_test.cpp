@@ -199,6 +199,24 @@ TEST(LeastSquaresStatistics, ExactDataGiveNoWarning) {
   }
 }
 
+// A line far above its noise on 1000 points: t is some 10^11 and its p value, about
+// t^-998, like F's, underflows to 0, the nearest extended real to the true one, which no
+// error of t or F can move: every digit kept, nothing to warn of.
+TEST(LeastSquaresStatistics, PValuesThatUnderflowKeepEveryDigit) {
+  std::vector<Extended> x, y;
+  for (int i = 0; i < 1000; ++i) {
+    x.push_back(i);
+    y.push_back(1 + 2 * static_cast<Extended>(i) + ((i * 37) % 11 - 5) * 1e-8L);
+  }
+  const auto ours = LeastSquaresStatistics(x, y, {}, 1000, 2);
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(ours->Figures.CoefficientPValues[1], Extended{0});
+  EXPECT_EQ(ours->Figures.FPValue, Extended{0});
+  EXPECT_EQ(ours->ExpectedDigits.CoefficientPValues[1], 19);
+  EXPECT_EQ(ours->ExpectedDigits.FPValue, 19);
+  EXPECT_EQ(StatisticsTrustWarning(ours->ExpectedDigits), "");
+}
+
 // Fewer distinct x values than terms: the statistics of the fit of as many terms as there
 // are distinct values, the others aliased, as R's lm gives them (y = 1, 2, 2, 4, 3, 5 on
 // x = 1, 1, 2, 2, 3, 3: R 4.2.2 reports F = 2.111111 on 2 and 3 degrees of freedom, X^3 NA).

@@ -1,6 +1,6 @@
 """Shared helpers of the module's tests. CTest runs them with the built module on
 PYTHONPATH, QUILLON_REPORT naming quillon-report, QUILLON_TEST_DATA the data folder and
-QUILLON_VERSION the project's version."""
+QUILLON_VERSION the package's version (pyproject.toml's)."""
 import os
 import pathlib
 

@@ -22,7 +22,7 @@ def read_csv(path):
 
 def test_the_orthogonal_fit_is_the_units_to_the_last_bit(report_exe):
     _, x, y = quillon.data_set(10)
-    fit = quillon.polyfit(x, y, 11, "orthogonal")
+    fit = quillon.polyfit(x, y, terms=11, method="orthogonal")
     run = subprocess.run([report_exe, "--data-set", "10", "--terms", "11", "--compare",
                           "--json", "--no-warn"], capture_output=True, text=True, check=True)
     reported = json.loads(run.stdout, parse_float=LONGDOUBLE)["comparison"]["orthogonal"]
@@ -41,22 +41,22 @@ def test_orthogonal_weights_drop_a_point_of_weight_zero():
     _, x, y = quillon.data_set(1)
     w = numpy.ones(len(x), dtype=LONGDOUBLE)
     w[4] = 0
-    weighted = quillon.polyfit(x, y, 3, "orthogonal", w=w)
-    dropped = quillon.polyfit(numpy.delete(x, 4), numpy.delete(y, 4), 3, "orthogonal")
+    weighted = quillon.polyfit(x, y, terms=3, method="orthogonal", w=w)
+    dropped = quillon.polyfit(numpy.delete(x, 4), numpy.delete(y, 4), terms=3, method="orthogonal")
     assert [bits(c) for c in weighted.coef] == [bits(c) for c in dropped.coef]
     assert weighted.statistics["residual_degrees_of_freedom"] == 5
 
 
 @pytest.mark.parametrize("case, call, warns", [
-    ("set 1, 3 terms", lambda d: quillon.polyfit(*quillon.data_set(1)[1:], 3), False),
-    ("Filip, 11 terms", lambda d: quillon.polyfit(*quillon.data_set(10)[1:], 11), True),
-    ("Filip, power-sums", lambda d: quillon.polyfit(*quillon.data_set(10)[1:], 11,
-                                                    "power-sums"), True),
-    ("Filip, orthogonal", lambda d: quillon.polyfit(*quillon.data_set(10)[1:], 11,
-                                                    "orthogonal"), False),
-    ("Pontius, whose x is large", lambda d: quillon.polyfit(*read_csv(d / "nist_pontius.csv"), 3),
+    ("set 1, 3 terms", lambda d: quillon.polyfit(*quillon.data_set(1)[1:], terms=3), False),
+    ("Filip, 11 terms", lambda d: quillon.polyfit(*quillon.data_set(10)[1:], terms=11), True),
+    ("Filip, power-sums", lambda d: quillon.polyfit(*quillon.data_set(10)[1:], terms=11,
+                                                    method="power-sums"), True),
+    ("Filip, orthogonal", lambda d: quillon.polyfit(*quillon.data_set(10)[1:], terms=11,
+                                                    method="orthogonal"), False),
+    ("Pontius, whose x is large", lambda d: quillon.polyfit(*read_csv(d / "nist_pontius.csv"), terms=3),
      False),
-    ("R's women, 6 terms", lambda d: quillon.polyfit(*read_csv(d / "r/women.csv"), 6), True),
+    ("R's women, 6 terms", lambda d: quillon.polyfit(*read_csv(d / "r/women.csv"), terms=6), True),
 ])
 def test_an_accuracy_warning_where_few_digits_are_expected(data_dir, case, call, warns):
     with warnings.catch_warnings(record=True) as caught:
@@ -77,16 +77,16 @@ def test_the_warning_can_be_made_an_error():
     with warnings.catch_warnings():
         warnings.simplefilter("error", quillon.AccuracyWarning)
         with pytest.raises(quillon.AccuracyWarning):
-            quillon.polyfit(x, y, 11)
+            quillon.polyfit(x, y, terms=11)
 
 
 def test_more_terms_than_points_returns_no_coefficients():
     with pytest.raises(ValueError) as raised:
-        quillon.polyfit([0, 1, 2], [1, 2, 4], 5)
+        quillon.polyfit([0, 1, 2], [1, 2, 4], terms=5)
     assert str(raised.value) == "too few sample points (3) for the requested terms (5)"
     for method in ("power-sums", "orthogonal", "exact"):
         with pytest.raises(quillon.MathError):
-            quillon.polyfit([0, 1, 2], [1, 2, 4], 5, method)
+            quillon.polyfit([0, 1, 2], [1, 2, 4], terms=5, method=method)
 
 
 @pytest.mark.parametrize("method", ["normal-equations", "power-sums", "orthogonal", "exact"])
@@ -102,7 +102,7 @@ def test_exact_data_issue_no_warning(method, x, y, terms):
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         fit = quillon.polyfit(numpy.array(x, dtype=LONGDOUBLE), numpy.array(y, dtype=LONGDOUBLE),
-                              terms, method)
+                              terms=terms, method=method)
         fit.statistics
     assert fit.expected_digits >= 6
 
@@ -115,8 +115,8 @@ def test_orthogonal_statistics_on_calendar_time_agree_with_the_exact_ones(data_d
     for method in ("orthogonal", "normal-equations"):
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", quillon.AccuracyWarning)  # the normal equations' own
-            ours = quillon.polyfit(x, y, 10, method).statistics
-        exact = quillon.polyfit(x, y, 10, "exact").statistics
+            ours = quillon.polyfit(x, y, terms=10, method=method).statistics
+        exact = quillon.polyfit(x, y, terms=10, method="exact").statistics
         for key, value in exact.items():
             if isinstance(value, int):
                 assert ours[key] == value, key
@@ -139,11 +139,11 @@ def test_fewer_distinct_x_than_terms_is_named_in_the_same_words_by_every_method(
         # warning that says why.
         with warnings.catch_warnings(record=True) as caught:
             warnings.simplefilter("always")
-            quillon.polyfit(x, y, 4, method)
+            quillon.polyfit(x, y, terms=4, method=method)
         assert [str(w.message) for w in caught] == [words], method
     for method in ("orthogonal", "exact"):
         with pytest.raises(quillon.MathError) as raised:
-            quillon.polyfit(x, y, 4, method)
+            quillon.polyfit(x, y, terms=4, method=method)
         assert str(raised.value) == words
-    statistics = quillon.polyfit(x, y, 3, "orthogonal").statistics
+    statistics = quillon.polyfit(x, y, terms=3, method="orthogonal").statistics
     assert statistics["rank"] == 3

@@ -86,7 +86,7 @@ def test_confint_and_predict_agree_with_r(data_dir, reference, case):
     x, y, w = case_data(data_dir, case)
     _, _, _, _, terms, level = CASES[case]
     ref = reference[case]
-    fit = quillon.polyfit(x, y, terms, "orthogonal", w=w)
+    fit = quillon.polyfit(x, y, terms=terms, method="orthogonal", w=w)
     ends = fit.confint(level)
     assert ends.shape == (terms, 2) and ends.dtype == LONGDOUBLE
     for j in range(terms):
@@ -133,7 +133,7 @@ def test_the_same_bits_as_quillon_report(report_exe, data_dir, tmp_path):
         assert table.terms[i] == row["terms"] and table.df[i] == row["df"]
         for figure in FIGURES:
             same_as_reported(getattr(table, figure)[i], row[figure], f"row {i}: {figure}")
-    fit = quillon.polyfit(x, y, 4, "orthogonal")
+    fit = quillon.polyfit(x, y, terms=4, method="orthogonal")
     intervals = doc["intervals"]
     ends = fit.confint(0.9)
     for j in range(4):
@@ -169,7 +169,7 @@ def test_undefined_figures_are_nan_and_the_table_stops_at_the_distinct_x():
     # Four terms through four distinct x: a point of leverage 1, no PRESS.
     assert numpy.isnan(table.press[3]) and numpy.isfinite(table.sigma[3])
     # A fit through every point: no band, no interval.
-    fit = quillon.polyfit(x[:3], y[:3], 3, "orthogonal")
+    fit = quillon.polyfit(x[:3], y[:3], terms=3, method="orthogonal")
     assert numpy.isnan(fit.confint()).all()
     values, lower, upper = fit.predict([0.5], "prediction")
     assert numpy.isfinite(values[0]) and numpy.isnan(lower[0]) and numpy.isnan(upper[0])
@@ -178,7 +178,7 @@ def test_undefined_figures_are_nan_and_the_table_stops_at_the_distinct_x():
 def test_predict_survives_release_and_pickling_but_needs_the_data():
     import pickle
     name, x, y = quillon.data_set(1)
-    fit = quillon.polyfit(x, y, 3, "orthogonal")
+    fit = quillon.polyfit(x, y, terms=3, method="orthogonal")
     before = fit.predict([2.5, 7.5], "prediction", level=0.9)
     fit.release_data()
     after = pickle.loads(pickle.dumps(fit)).predict([2.5, 7.5], "prediction", level=0.9)
@@ -219,7 +219,7 @@ def test_to_pandas_holds_the_columns_and_the_choice():
     (lambda f: f.predict([1, numpy.nan]), ValueError, "x[1] is NaN"),
 ])
 def test_refused_calls_name_the_keyword(call, kind, message):
-    fit = quillon.polyfit([0, 1, 2, 3], [1, 2, 2, 5], 2, "orthogonal")
+    fit = quillon.polyfit([0, 1, 2, 3], [1, 2, 2, 5], terms=2, method="orthogonal")
     with pytest.raises(kind) as error:
         call(fit)
     assert message in str(error.value)

@@ -6,6 +6,7 @@ import numpy
 import pytest
 
 import quillon
+from quillon import _testing
 from conftest import LONGDOUBLE, longdoubles
 
 HUGE = LONGDOUBLE("1e3000")  # its square is beyond the extended range
@@ -14,70 +15,72 @@ BEYOND_32_BITS = 2**31
 # (name, call, kind, message): each kind raised by the unit, or the module, that owns it.
 CASES = [
     ("polyfit refuses one point",
-     lambda: quillon.polyfit([1], [2], 1),
+     lambda: quillon.polyfit([1], [2], terms=1),
      quillon.MathError, "PolyFit called with less than two points"),
     ("polyfit of equal x is singular",
-     lambda: quillon.polyfit([3, 3, 3], [1, 2, 3], 2),
+     lambda: quillon.polyfit([3, 3, 3], [1, 2, 3], terms=2),
      quillon.MathError, "Error in GaussJordan: matrix is singular"),
     ("power sums refuse one term",
-     lambda: quillon.polyfit([1, 2, 3], [1, 2, 3], 1, "power-sums"),
+     lambda: quillon.polyfit([1, 2, 3], [1, 2, 3], terms=1, method="power-sums"),
      quillon.MathError, "PolynomialCurveFit called with fewer than two terms."),
     ("power sums refuse one point",
-     lambda: quillon.polyfit([1], [1], 2, "power-sums"),
+     lambda: quillon.polyfit([1], [1], terms=2, method="power-sums"),
      quillon.MathError, "PolynomialCurveFit called with fewer than two data points."),
     ("power sums refuse more terms than points",
-     lambda: quillon.polyfit([1, 2, 3], [1, 2, 3], 4, "power-sums"),
+     lambda: quillon.polyfit([1, 2, 3], [1, 2, 3], terms=4, method="power-sums"),
      quillon.MathError, "PolynomialCurveFit called with terms greater than data points."),
     ("power sums of x without spread write nothing",
-     lambda: quillon.polyfit([2, 2, 2], [1, 2, 3], 2, "power-sums"),
+     lambda: quillon.polyfit([2, 2, 2], [1, 2, 3], terms=2, method="power-sums"),
      quillon.MathError, "PolynomialCurveFit returned no coefficients: the x values have no spread"),
     ("exact refuses no point",
-     lambda: quillon.polyfit([], [], 1, "exact"),
+     lambda: quillon.polyfit([], [], terms=1, method="exact"),
      quillon.MathError, "ExactPolyFit called with less than one point"),
     ("exact refuses fewer points than terms",
-     lambda: quillon.polyfit([1, 2], [1, 2], 3, "exact"),
+     lambda: quillon.polyfit([1, 2], [1, 2], terms=3, method="exact"),
      quillon.MathError, "ExactPolyFit called with fewer points than terms"),
     ("exact of too few distinct x is singular",
-     lambda: quillon.polyfit([1, 1, 2], [1, 2, 3], 3, "exact"),
+     lambda: quillon.polyfit([1, 1, 2], [1, 2, 3], terms=3, method="exact"),
      quillon.MathError,
      "x has 2 distinct values; 3 terms cannot be determined"),
     # The elimination meets a zero pivot under a non-zero entry.
     ("power sums divide by a zero pivot",
-     lambda: quillon.polyfit([-2, -2, 1], [0, 1, 2], 3, "power-sums"),
+     lambda: quillon.polyfit([-2, -2, 1], [0, 1, 2], terms=3, method="power-sums"),
      quillon.ZeroDivideError, "Floating point division by zero"),
     ("polyfit divides by a zero pivot",
-     lambda: quillon.polyfit([-2, -2, -2, 1, 1], [0, 1, 2, 3, 4], 5),
+     lambda: quillon.polyfit([-2, -2, -2, 1, 1], [0, 1, 2, 3, 4], terms=5),
      quillon.ZeroDivideError, "Floating point division by zero"),
     ("power sums meet 0/0",
-     lambda: quillon.polyfit([-2, -2, 0], [0, 1, 2], 3, "power-sums"),
+     lambda: quillon.polyfit([-2, -2, 0], [0, 1, 2], terms=3, method="power-sums"),
      quillon.InvalidOpError, "Invalid floating point operation"),
     ("polyfit of a square beyond the range",
-     lambda: quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], 2),
+     lambda: quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], terms=2),
      quillon.FloatOverflowError, "Floating point overflow"),
     ("power sums of a square beyond the range",
-     lambda: quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], 2, "power-sums"),
+     lambda: quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], terms=2, method="power-sums"),
      quillon.FloatOverflowError, "Floating point overflow"),
     ("exact result beyond the range",
-     lambda: quillon.polyfit(["0", "1e-4000"], ["0", "1e2000"], 2, "exact"),
+     lambda: quillon.polyfit(["0", "1e-4000"], ["0", "1e2000"], terms=2, method="exact"),
      quillon.FloatOverflowError, "Floating point overflow"),
     ("terms beyond 32 bits",
-     lambda: quillon.polyfit([1, 2], [1, 2], BEYOND_32_BITS),
-     quillon.IntOverflowError, "Integer overflow"),
+     lambda: quillon.polyfit([1, 2], [1, 2], terms=BEYOND_32_BITS),
+     quillon.IntOverflowError, "Integer overflow: terms must be at most 2147483647, not 2147483648"),
     # A broadcast array of 2^31 points takes no memory; it is refused before conversion.
     ("points beyond 32 bits",
      lambda: quillon.polyfit(numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)),
-                             numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)), 2),
-     quillon.IntOverflowError, "Integer overflow"),
+                             numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)), terms=2),
+     quillon.IntOverflowError,
+     "Integer overflow: x has 2147483648 values; at most 2147483647 are taken"),
     ("exact texts beyond 32 bits",
-     lambda: quillon.polyfit(["1"], numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)), 1,
-                             "exact"),
-     quillon.IntOverflowError, "Integer overflow"),
+     lambda: quillon.polyfit(["1"], numpy.broadcast_to(LONGDOUBLE(1), (BEYOND_32_BITS,)), terms=1,
+                             method="exact"),
+     quillon.IntOverflowError,
+     "Integer overflow: y has 2147483648 values; at most 2147483647 are taken"),
     ("exact of terms beyond its deg",
      lambda: quillon.polyfit([1, 2], [1, 2], deg=2**31 - 1, method="exact"),
-     quillon.IntOverflowError, "Integer overflow"),
+     quillon.IntOverflowError, "Integer overflow: deg must be at most 2147483646, not 2147483647"),
     # A design and normal matrix of 10^5 points and terms is beyond any machine's memory.
     ("polyfit of more terms than memory holds",
-     lambda: quillon.polyfit(numpy.arange(100_000), numpy.zeros(100_000), 100_000),
+     lambda: quillon.polyfit(numpy.arange(100_000), numpy.zeros(100_000), terms=100_000),
      quillon.OutOfMemoryError, "Out of memory"),
 ]
 
@@ -108,7 +111,7 @@ INPUTS = [
 def test_a_missing_or_non_finite_value_is_named(message, inputs, method):
     arguments = dict(x=[1, 2, 3], y=[1, 2, 4]) | inputs
     with pytest.raises(ValueError) as raised:
-        quillon.polyfit(arguments["x"], arguments["y"], 2, method)
+        quillon.polyfit(arguments["x"], arguments["y"], terms=2, method=method)
     assert type(raised.value) is ValueError and str(raised.value) == message
 
 
@@ -124,7 +127,7 @@ def test_every_non_finite_value_anywhere_is_named(method):
                                      y=longdoubles([1, -1, 2, 0.25, 5]))
                     arguments[name][i] = bad
                     with pytest.raises(ValueError) as raised:
-                        quillon.polyfit(arguments["x"], arguments["y"], terms, method)
+                        quillon.polyfit(arguments["x"], arguments["y"], terms=terms, method=method)
                     assert str(raised.value) == f"{name}[{i}] is {text}"
 
 
@@ -144,19 +147,19 @@ TEXTS = [
 @pytest.mark.parametrize("message, x, y, w", TEXTS, ids=[t[0] for t in TEXTS])
 def test_exact_names_a_text_that_is_no_decimal(message, x, y, w):
     with pytest.raises(ValueError) as raised:
-        quillon.polyfit(x, y, 2, "exact", w=w)
+        quillon.polyfit(x, y, terms=2, method="exact", w=w)
     assert type(raised.value) is ValueError and str(raised.value) == message
 
 
 def test_exact_refuses_more_terms_than_it_can_finish():
     x = list(range(60))
     with pytest.raises(ValueError) as raised:
-        quillon.polyfit(x, x, quillon.EXACT_MAX_TERMS + 1, "exact")
+        quillon.polyfit(x, x, terms=quillon.EXACT_MAX_TERMS + 1, method="exact")
     assert str(raised.value) == (f"terms must be at most {quillon.EXACT_MAX_TERMS} for "
                                  f"method='exact', not {quillon.EXACT_MAX_TERMS + 1} (its time "
                                  "grows as terms**5)")
     # The floating methods have no such bound.
-    assert quillon.polyfit(x, x, quillon.EXACT_MAX_TERMS + 1, "power-sums").terms == 51
+    assert quillon.polyfit(x, x, terms=quillon.EXACT_MAX_TERMS + 1, method="power-sums").terms == 51
 
 
 # Every C++ kind, raised as it is, through the translation the fits' errors take: the kinds
@@ -171,6 +174,7 @@ KINDS = [
     ("ERangeError", "", quillon.RangeError, "Range check error"),
     ("EIntOverflow", "", quillon.IntOverflowError, "Integer overflow"),
     ("EOutOfMemory", "", quillon.OutOfMemoryError, "Out of memory"),
+    ("EDataError", "a.csv: no data points", quillon.DataError, "a.csv: no data points"),
     ("std::bad_alloc", "", quillon.OutOfMemoryError, "Out of memory"),
 ]
 
@@ -178,7 +182,7 @@ KINDS = [
 @pytest.mark.parametrize("cpp, text, kind, message", KINDS, ids=[k[0] for k in KINDS])
 def test_every_cpp_kind_becomes_its_python_kind(cpp, text, kind, message):
     with pytest.raises(quillon.Error) as raised:
-        quillon._quillon._raise_error(cpp, text)
+        _testing._raise_error(cpp, text)
     assert type(raised.value) is kind
     assert str(raised.value) == message
 
@@ -192,6 +196,7 @@ HIERARCHY = {
     "RangeError": (quillon.Error,),
     "IntOverflowError": (quillon.Error,),
     "OutOfMemoryError": (quillon.Error, MemoryError),
+    "DataError": (quillon.Error, ValueError),
 }
 
 
@@ -206,18 +211,19 @@ def test_the_hierarchy_mirrors_the_cpp_kinds(name, bases):
 def test_the_kinds_are_all_the_module_has():
     names = {n for n in dir(quillon) if isinstance(getattr(quillon, n), type)
              and issubclass(getattr(quillon, n), BaseException)}
-    assert names == set(HIERARCHY) | {"AccuracyWarning"}
+    assert names == set(HIERARCHY) | {"AccuracyWarning", "DataWarning"}
     assert quillon.AccuracyWarning.__bases__ == (UserWarning,)
+    assert quillon.DataWarning.__bases__ == (UserWarning,)
 
 
 def test_math_errors_are_caught_as_arithmetic_errors_and_memory_as_memory_errors():
     with pytest.raises(ArithmeticError):
-        quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], 2)
+        quillon.polyfit(longdoubles([1, HUGE, 3]), [1, 2, 3], terms=2)
     with pytest.raises(MemoryError):
-        quillon.polyfit(numpy.arange(100_000), numpy.zeros(100_000), 100_000)
+        quillon.polyfit(numpy.arange(100_000), numpy.zeros(100_000), terms=100_000)
     # but not as Python's own division error
     with pytest.raises(quillon.ZeroDivideError) as raised:
-        quillon.polyfit([-2, -2, 1], [0, 1, 2], 3, "power-sums")
+        quillon.polyfit([-2, -2, 1], [0, 1, 2], terms=3, method="power-sums")
     assert not isinstance(raised.value, ZeroDivisionError)
 
 
@@ -225,7 +231,7 @@ def test_a_failed_fit_leaves_the_module_usable():
     for _, call, _, _ in CASES:
         with pytest.raises(quillon.Error):
             call()
-    fit = quillon.polyfit([0, 1, 2], [1, 3, 5], 2, "exact")
+    fit = quillon.polyfit([0, 1, 2], [1, 3, 5], terms=2, method="exact")
     assert list(fit.coef) == [1, 2]
 
 
@@ -238,17 +244,17 @@ import resource, sys
 import quillon
 x = ["1." + "7" * 3000000, "3", "5", "6"]
 y = ["2", "4", "7", "1"]
-quillon.polyfit(["1", "2"], ["1", "2"], 2, method="exact")  # the work bound, read now
+quillon.polyfit(["1", "2"], ["1", "2"], terms=2, method="exact")  # the work bound, read now
 with open("/proc/self/statm") as statm:
     held = int(statm.read().split()[0]) * resource.getpagesize()
 limit = held + int(sys.argv[1]) * 2**20
 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 try:
-    quillon.polyfit(x, y, 2, method="exact")
+    quillon.polyfit(x, y, terms=2, method="exact")
     print("fitted")
 except quillon.OutOfMemoryError as e:
     print("refused:", e)
-print(quillon.polyfit(["1", "2", "3"], ["1", "2", "3"], 2, method="exact").coef[1])
+print(quillon.polyfit(["1", "2", "3"], ["1", "2", "3"], terms=2, method="exact").coef[1])
 """
 
 

@@ -68,3 +68,11 @@ def test_mypy_catches_what_the_stubs_rule_out(tmp_path):
     lines = sorted({int(line.split(":")[1]) for line in run.stdout.splitlines()
                     if ": error:" in line})
     assert lines == [2, 3, 4, 5, 6, 7], run.stdout
+
+
+def test_the_hooks_of_the_tests_are_in_quillon_testing_alone():
+    from quillon import _quillon, _testing
+    hooks = {"_abandoned_workers", "_cpp_seconds", "_raise_error"}
+    assert hooks <= set(dir(_testing))
+    assert not hooks & (set(dir(_quillon)) | set(dir(quillon)))
+    assert "_testing" not in quillon.__all__

@@ -56,7 +56,7 @@ SPLITS = {
 @pytest.mark.parametrize("weighted", [False, True])
 def test_any_split_in_any_order_gives_polyfits_exact_fit(name, weighted):
     w = W if weighted else None
-    expected = quillon.polyfit(X, Y, TERMS, method="exact", w=w)
+    expected = quillon.polyfit(X, Y, terms=TERMS, method="exact", w=w)
     bounds = SPLITS[name]
     forward = sums_of_parts(bounds, X, Y, w)
     backward = sums_of_parts(bounds, X, Y, w, order=range(len(bounds) - 2, -1, -1))
@@ -74,12 +74,12 @@ def test_threads_pickling_and_a_tree_of_merges_change_no_bit():
               for k in (0, 1)]
     tree = halves[1].copy().merge(halves[0])
     assert tree.points == len(x)
-    assert_same_fit(tree.fit(), quillon.polyfit(x, y, TERMS, method="exact"))
+    assert_same_fit(tree.fit(), quillon.polyfit(x, y, terms=TERMS, method="exact"))
 
 
 def test_texts_are_taken_exactly_and_binary_parts_merge_with_them():
     texts_x, texts_y = ["0.1", "0.2", "0.3", "0.7"], ["1", "0.25", "2.5e-1", "-3"]
-    expected = quillon.polyfit(texts_x + [0.5, 2.0], texts_y + [1.5, 8.0], 3, method="exact")
+    expected = quillon.polyfit(texts_x + [0.5, 2.0], texts_y + [1.5, 8.0], terms=3, method="exact")
     sums = quillon.PowerSums(3).add(texts_x, texts_y)
     sums.merge(quillon.PowerSums(3).add([0.5, 2.0], [1.5, 8.0]))
     assert_same_fit(sums.fit(), expected)
@@ -139,6 +139,20 @@ def test_a_foreign_or_corrupt_pickle_is_refused(spoil, message):
     assert target.points == 1
 
 
+@pytest.mark.parametrize("wrap", [bytes, bytearray, memoryview,
+                                  lambda b: numpy.frombuffer(b, dtype=numpy.uint8)])
+def test_from_bytes_takes_any_bytes_like_object(wrap):
+    sums = quillon.PowerSums(3).add([1, 2, 3, 4], [2, 4, 7, 8])
+    again = quillon.PowerSums.from_bytes(wrap(sums.to_bytes()))
+    assert again.to_bytes() == sums.to_bytes()
+    assert list(again.fit().coef) == list(sums.fit().coef)
+
+
+def test_from_bytes_refuses_what_holds_no_bytes():
+    with pytest.raises(TypeError, match="bytes-like object .* not str"):
+        quillon.PowerSums.from_bytes("QUILSUMS")
+
+
 def test_several_files_give_the_fit_of_their_rows_together(tmp_path):
     rows = [("0.1", "1.25"), ("1.5", "-2"), ("2", "2.5e-1"), ("3.75", "4"), ("5", "7.125"),
             ("6.5", "3")]
@@ -150,13 +164,13 @@ def test_several_files_give_the_fit_of_their_rows_together(tmp_path):
         paths[-1].write_text(text)
     whole = tmp_path / "whole.csv"
     whole.write_text("x,y\n" + "".join(f"{x},{y}\n" for x, y in rows))
-    expected = quillon.polyfit([x for x, _ in rows], [y for _, y in rows], 3, method="exact")
-    assert_same_fit(quillon.polyfit_files(paths, 3), expected)
-    assert_same_fit(quillon.polyfit_files([str(whole)], 3, threads=1), expected)
-    with pytest.raises(quillon.Error, match="no_such.csv"):
-        quillon.polyfit_files([paths[0], tmp_path / "no_such.csv"], 3)
+    expected = quillon.polyfit([x for x, _ in rows], [y for _, y in rows], terms=3, method="exact")
+    assert_same_fit(quillon.polyfit_files(paths, terms=3), expected)
+    assert_same_fit(quillon.polyfit_files([str(whole)], terms=3, threads=1), expected)
+    with pytest.raises(FileNotFoundError, match="no_such.csv"):
+        quillon.polyfit_files([paths[0], tmp_path / "no_such.csv"], terms=3)
     with pytest.raises(ValueError, match="at least one file"):
-        quillon.polyfit_files([], 3)
+        quillon.polyfit_files([], terms=3)
 
 
 def forged(blob, **fields):

@@ -58,7 +58,7 @@ def rounded(value, digits=CERTIFIED_DIGITS):
 @pytest.fixture(scope="module")
 def filip(data_dir):
     xs, ys, certified = read_filip(data_dir / "nist_filip.csv")
-    return quillon.polyfit(xs, ys, 11, "exact"), certified
+    return quillon.polyfit(xs, ys, terms=11, method="exact"), certified
 
 
 def figures(fit):

@@ -61,7 +61,7 @@ def test_the_fit_is_the_reports_to_the_last_bit(report_exe, number, test, terms)
     if run.returncode != 0:
         assert run.returncode == 1 and run.stdout == "", run.stderr
         with pytest.raises(quillon.Error) as raised:
-            quillon.polyfit(x, y, terms, method)
+            quillon.polyfit(x, y, terms=terms, method=method)
         assert box_message(str(raised.value)) + "\n" == run.stderr
         return
 
@@ -72,15 +72,19 @@ def test_the_fit_is_the_reports_to_the_last_bit(report_exe, number, test, terms)
         assert all(float(c.text) == 0 for c in report["coefficients"])
         assert float(report["coefficient_of_determination"].text) == 0
         with pytest.raises(quillon.MathError) as raised:
-            quillon.polyfit(x, y, terms, method)
+            quillon.polyfit(x, y, terms=terms, method=method)
         assert str(raised.value) == NO_SPREAD
         return
-    fit = quillon.polyfit(x, y, terms, method)
+    fit = quillon.polyfit(x, y, terms=terms, method=method)
     assert len(fit.coef) == len(report["coefficients"]) == terms
     for k, (ours, theirs) in enumerate(zip(fit.coef, report["coefficients"])):
         expect_same(ours, theirs, f"coefficient {k}")
     expect_same(fit.correlation, report["correlation_coefficient"], "correlation")
-    expect_same(fit.r_squared, report["coefficient_of_determination"], "determination")
+    # The method's own determination, which to_dict() gives under the report's key (r_squared
+    # is the statistics' where the method gives none).
+    determination = fit.to_dict()["texts"]["coefficient_of_determination"]
+    expect_same(None if determination is None else numpy.longdouble(determination),
+                report["coefficient_of_determination"], "determination")
     expect_same(fit.condition_number, report["condition_number"], "condition number")
     expect_same(fit.expected_digits, report["expected_digits"], "expected digits")
 

@@ -15,13 +15,13 @@ _, X1, Y1 = quillon.data_set(1)
 
 # One result of each kind: each method, converted inputs, decimal texts, weights.
 KINDS = {
-    "normal-equations": lambda: quillon.polyfit(X1.copy(), Y1.copy(), 3),
-    "power-sums of lists": lambda: quillon.polyfit(list(X1), list(Y1), 3, "power-sums"),
+    "normal-equations": lambda: quillon.polyfit(X1.copy(), Y1.copy(), terms=3),
+    "power-sums of lists": lambda: quillon.polyfit(list(X1), list(Y1), terms=3, method="power-sums"),
     "exact of texts": lambda: quillon.polyfit(["0.1", "0.2", "0.3", "0.5"],
-                                              ["1", "2", "3.5", "4"], 2, "exact"),
-    "exact weighted": lambda: quillon.polyfit(X1.copy(), Y1.copy(), 3, "exact",
+                                              ["1", "2", "3.5", "4"], terms=2, method="exact"),
+    "exact weighted": lambda: quillon.polyfit(X1.copy(), Y1.copy(), terms=3, method="exact",
                                               w=numpy.arange(1.0, 10.0)),
-    "no residual degrees of freedom": lambda: quillon.polyfit([1, 2, 3], [1, 4, 8], 3, "exact"),
+    "no residual degrees of freedom": lambda: quillon.polyfit([1, 2, 3], [1, 4, 8], terms=3, method="exact"),
 }
 
 
@@ -54,16 +54,9 @@ def test_every_array_a_result_hands_out_is_read_only(kind):
         assert not array.flags.writeable
         with pytest.raises(ValueError):
             array[0] = 0
+        with pytest.raises(ValueError):
+            array.flags.writeable = True
     assert fit.polynomial().coef.flags.writeable  # the Polynomial's own copy
-
-
-def test_the_callers_array_stays_writable_and_its_changes_show_in_later_figures():
-    x, y = X1.copy(), Y1.copy()
-    fit = quillon.polyfit(x, y, 3)
-    before = fit.coef.copy()
-    y[0] += 1
-    assert fit.y[0] == y[0]  # a view of the caller's array, as documented
-    assert list(fit.coef) == list(before)
 
 
 @pytest.mark.parametrize("protocol", [2, pickle.HIGHEST_PROTOCOL])
@@ -81,7 +74,7 @@ def test_a_result_pickles_with_every_bit(kind, protocol):
 
 def fit_data_set(number):
     _, x, y = quillon.data_set(number)
-    return quillon.polyfit(x, y, 2, "power-sums")
+    return quillon.polyfit(x, y, terms=2, method="power-sums")
 
 
 def test_results_cross_multiprocessing():
@@ -100,7 +93,7 @@ def test_to_dict_is_json_under_the_reports_keys_with_its_texts(report_exe, test,
                           "--terms", "5"], capture_output=True, text=True, check=True)
     report = json.loads(run.stdout, parse_float=str)  # the report's own texts
     _, x, y = quillon.data_set(10)
-    d = quillon.polyfit(x, y, 5, method).to_dict()
+    d = quillon.polyfit(x, y, terms=5, method=method).to_dict()
     assert json.loads(json.dumps(d)) == d
     assert list(d) == ["method", "terms", "points", "weighted"] + FIGURE_KEYS + ["texts"]
     assert (d["method"], d["terms"], d["points"], d["weighted"]) == (method, 5, 82, False)
@@ -117,11 +110,11 @@ def test_to_dict_is_json_under_the_reports_keys_with_its_texts(report_exe, test,
     assert all(type(c) is float for c in d["coefficients"])
 
 
-def test_the_repr_says_what_was_fitted():
-    assert repr(quillon.polyfit([0, 1, 2], [1, 3, 5], 2, "power-sums")) == (
+def test_the_repr_says_what_was_fitted_and_the_order_of_coef():
+    assert repr(quillon.polyfit([0, 1, 2], [1, 3, 5], terms=2, method="power-sums")) == (
         "FitResult(method='power-sums', terms=2, points=3, "
-        "coef=array([1., 2.], dtype=float128))")
-    weighted = quillon.polyfit([0, 1, 2], [1, 3, 5], 2, "exact", w=[1, 1, 2])
+        "coef=array([1., 2.], dtype=float128), lowest power first)")
+    weighted = quillon.polyfit([0, 1, 2], [1, 3, 5], terms=2, method="exact", w=[1, 1, 2])
     assert repr(weighted).startswith("FitResult(method='exact', terms=2, points=3, weighted=True, ")
 
 
@@ -140,3 +133,92 @@ def test_release_data_keeps_every_figure_and_lets_the_data_go(kind):
     copy = pickle.loads(pickle.dumps(fit))
     assert figures(copy) == expected
     assert len(pickle.dumps(fit)) < size
+
+
+def test_numpy_asarray_gives_numpy_polyfits_order():
+    # A port that keeps numpy.polyval(p, x) after numpy.polyfit gets the same numbers.
+    fit = quillon.polyfit(X1, Y1, 2)
+    p = numpy.asarray(fit)
+    assert p.dtype == numpy.longdouble and [bits(c) for c in p] == [bits(c) for c in fit.coef[::-1]]
+    assert bits(numpy.polyval(fit, X1[3])) == bits(numpy.polyval(p, X1[3]))
+    assert abs(numpy.polyval(fit, X1[3]) - fit.polynomial()(X1[3])) < 1e-15
+    numpy.testing.assert_allclose(numpy.asarray(fit, dtype=float),
+                                  numpy.polyfit(X1.astype(float), Y1.astype(float), 2), rtol=1e-12)
+    # A list of results stays a list of objects (a pandas Series of them, say).
+    assert numpy.array([fit, fit], dtype=object).shape == (2,)
+
+
+# R 4.2's summary(lm(y ~ x + I(x^2))) of set 1 and of y ~ x + I(x^2) + I(x^3) through
+# x = 1, 1, 2, 2, 3, 3, y = 1, 2, 3, 4, 5, 7 (the cubic term aliased), as R prints them.
+R_SUMMARY = {
+    "set 1": (lambda: quillon.polyfit(X1, Y1, 2), [
+        ["(Intercept)", "-7.827", "1.298", "-6.03", "0.00094", "***"],
+        ["x", "10.59", "0.596", "17.77", "2.04e-06", "***"],
+        ["x^2", "-1.083", "0.05813", "-18.63", "1.54e-06", "***"]],
+        ["-1.406", "-0.4216", "0.2231", "0.5056", "1.233"],
+        "Residual standard error: 1.02 on 6 degrees of freedom<br>Multiple R-squared: 0.9832,"
+        "&nbsp;&nbsp;Adjusted R-squared: 0.9776<br>F-statistic: 175.2 on 2 and 6 DF,&nbsp;&nbsp;"
+        "p-value: 4.771e-06"),
+    "aliased": (lambda: quillon.polyfit([1, 1, 2, 2, 3, 3], [1, 2, 3, 4, 5, 7], 3), [
+        ["x", "1.25", "3.5", "0.3571", "0.745", ""],
+        ["x^2", "0.25", "0.866", "0.2887", "0.792", ""],
+        ["x^3", "NA", "NA", "NA", "NA", ""]],
+        ["-1", "-0.5", "0", "0.5", "1"],
+        "Residual standard error: 1 on 3 degrees of freedom<br>Multiple R-squared: 0.8714,"
+        "&nbsp;&nbsp;Adjusted R-squared: 0.7857<br>F-statistic: 10.17 on 2 and 3 DF,&nbsp;&nbsp;"
+        "p-value: 0.0461"),
+}
+
+
+def table_rows(text):
+    import re
+    return [[re.sub("<.*?>", "", cell) for cell in re.findall(r"<t[hd]>(.*?)</t[hd]>", row)]
+            for row in re.findall(r"<tr>(.*?)</tr>", text)]
+
+
+@pytest.mark.parametrize("case", R_SUMMARY)
+def test_the_notebook_table_is_rs_summary(case):
+    make, coefficients, quantiles, lines = R_SUMMARY[case]
+    html = make()._repr_html_()
+    rows = table_rows(html)
+    assert rows[1] == quantiles  # Min, 1Q, Median, 3Q, Max of the residuals
+    assert rows[2] == ["", "Estimate", "Std. Error", "t value", "Pr(&gt;|t|)", ""]
+    for expected in coefficients:
+        assert expected in rows[3:], expected
+    assert lines in html
+    assert ("(1 not defined because of singularities)" in html) == (case == "aliased")
+
+
+def test_the_notebook_table_ends_with_the_trust_line():
+    _, x, y = quillon.data_set(10)
+    warned = quillon.polyfit(x, y, 10)
+    assert warned.warnings[0].startswith("PolyFit is expected to keep ")
+    assert "AccuracyWarning: " + warned.warnings[0].replace("'", "&#x27;") in warned._repr_html_()
+    assert "p-value: &lt; 2.2e-16" in quillon.polyfit(x, y, 10, method="orthogonal")._repr_html_()
+    assert quillon.polyfit(X1, Y1, 2).warnings == []
+    assert "Trust: about 17 correct digits" in quillon.polyfit(X1, Y1, 2)._repr_html_()
+    copy = pickle.loads(pickle.dumps(warned))
+    assert copy.warnings == warned.warnings
+    exact = quillon.polyfit(X1, Y1, 2, method="exact")
+    exact.release_data()
+    assert "Trust: exact" in exact._repr_html_() and "Residuals" not in exact._repr_html_()
+
+
+def test_plot_draws_the_points_the_curve_and_the_residuals():
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as pyplot
+    fit = quillon.polyfit(X1, Y1, 2)
+    figure, ax = pyplot.subplots()
+    assert fit.plot(ax) is ax
+    points, curve = [line for line in ax.lines if line.get_label() == "points"], [
+        line for line in ax.lines if line.get_label().startswith("fit")]
+    assert len(points) == 1 and len(curve) == 1
+    assert list(points[0].get_xdata()) == list(X1.astype(float))
+    residuals = ax.collections[0]
+    assert len(residuals.get_segments()) == len(X1)
+    assert fit.plot() is pyplot.gca()
+    pyplot.close("all")
+    fit.release_data()
+    with pytest.raises(ValueError, match="plot"):
+        fit.plot()

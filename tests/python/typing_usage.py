@@ -17,11 +17,11 @@ def fit_and_report() -> str:
         r_squared = statistics["r_squared"]
         degrees: int = statistics["residual_degrees_of_freedom"]
         assert degrees == 6
-    exact = quillon.polyfit(["0.1", "0.2", "0.3"], ["1", "2", "3.5"], 2, "exact", w=[1, 2, 1])
+    exact = quillon.polyfit(["0.1", "0.2", "0.3"], ["1", "2", "3.5"], terms=2, method="exact", w=[1, 2, 1])
     columns: list[quillon.FitResult] = quillon.polyfit([0.0, 1.0, 2.0],
-                                                       [[1.0, 2.0], [2.0, 3.0], [3.0, 5.0]], 2)
+                                                       [[1.0, 2.0], [2.0, 3.0], [3.0, 5.0]], terms=2)
     try:
-        quillon.polyfit([1], [2], 2)
+        quillon.polyfit([1], [2], terms=2)
     except quillon.MathError as error:
         message: str = str(error)
     weights = exact.w
@@ -37,3 +37,12 @@ def fit_and_report() -> str:
     return json.dumps([name, str(coef[0]), str(r_squared), exact.to_dict(), len(columns),
                        message, total, str(value), fit.condition_number is None, chosen,
                        str(bic[0]), str(ends[0, 0]), str(curve[0]), str(lower[0])])
+
+
+def fit_with_dask() -> str:
+    import quillon.dask
+
+    x = numpy.linspace(0.0, 1.0, 10)
+    fit: quillon.FitResult = quillon.dask.polyfit(x, 2 * x + 1, 1)
+    sums: quillon.PowerSums = quillon.dask.power_sums(x, x, terms=2, scheduler="sync")
+    return json.dumps([str(fit.coef[0]), sums.terms])

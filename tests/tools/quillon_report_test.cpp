@@ -281,6 +281,29 @@ TEST(QuillonReportTest, FailingFitWritesTheMessageWithAFullStop) {
   EXPECT_EQ(json.err, run.err);
 }
 
+// --no-points leaves the points out of a built-in set's report as out of a file's, in the
+// text and the JSON alike; everything else stays as it is.
+TEST(QuillonReportTest, NoPointsLeavesThePointsOutOfABuiltInSet) {
+  const TRun text = RunReport({"--data-set", "3", "--terms", "4"});
+  const TRun bare = RunReport({"--data-set", "3", "--terms", "4", "--no-points"});
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  const std::string withoutPoints = [&] {
+    std::string kept;
+    std::istringstream lines(text.out);
+    int number = 0;
+    for (std::string line; std::getline(lines, line); ++number)
+      if (number < 2 || number > 10) kept += line + "\n";  // 9 point lines after 2 titles
+    return kept;
+  }();
+  EXPECT_EQ(bare.out, withoutPoints);
+  const auto all = nlohmann::json::parse(RunReport({"--data-set", "3", "--json"}).out);
+  auto none = nlohmann::json::parse(RunReport({"--data-set", "3", "--json", "--no-points"}).out);
+  EXPECT_TRUE(all.contains("points"));
+  EXPECT_FALSE(none.contains("points"));
+  none["points"] = all["points"];
+  EXPECT_EQ(none, all);
+}
+
 TEST(QuillonReportTest, UsageErrorsGiveOneLineAndStatus2) {
   const std::vector<std::vector<std::string>> kBad = {
       {"--terms", "16"},

@@ -35,6 +35,8 @@ confint and predict intervals:
 from quillon._quillon import (
     EXACT_MAX_TERMS,
     AccuracyWarning,
+    DataError,
+    DataWarning,
     DegreeTable,
     Error,
     FitResult,
@@ -56,6 +58,8 @@ from quillon._quillon import (
 __all__ = [
     "EXACT_MAX_TERMS",
     "AccuracyWarning",
+    "DataError",
+    "DataWarning",
     "DegreeTable",
     "Error",
     "FitResult",

@@ -1,6 +1,6 @@
-"""Type stubs of quillon's extension module; the package re-exports all but the hooks."""
+"""Type stubs of quillon's extension module, which the package re-exports."""
 import os
-from typing import Any, Literal, Sequence, TypedDict, Union, overload
+from typing import Any, Iterable, Literal, Sequence, TypedDict, Union, overload
 
 import numpy
 import numpy.typing as npt
@@ -33,9 +33,17 @@ class FloatOverflowError(MathError): ...
 class RangeError(Error): ...
 class IntOverflowError(Error): ...
 class OutOfMemoryError(Error, MemoryError): ...
+class DataError(Error, ValueError):
+    file: str | None
+    line: int | None
+    column: int | None
+    field: str | None
+
 class AccuracyWarning(UserWarning): ...
+class DataWarning(UserWarning): ...
 
 class Statistics(TypedDict):
+    coefficients: list[numpy.longdouble | None]
     coefficient_standard_deviations: list[numpy.longdouble | None]
     coefficient_t_values: list[numpy.longdouble | None]
     coefficient_p_values: list[numpy.longdouble | None]
@@ -44,6 +52,7 @@ class Statistics(TypedDict):
     adjusted_r_squared: numpy.longdouble | None
     regression_degrees_of_freedom: int
     residual_degrees_of_freedom: int
+    rank: int
     regression_sum_of_squares: numpy.longdouble | None
     residual_sum_of_squares: numpy.longdouble | None
     regression_mean_square: numpy.longdouble | None
@@ -139,22 +148,23 @@ def degree_table(
 def polyfit(
     x: _Vector,
     y: _Vector,
+    deg: int | None = ...,
+    *,
     terms: int | None = ...,
     method: Method = ...,
-    *,
-    deg: int | None = ...,
     w: _Vector | None = ...,
 ) -> FitResult: ...
 @overload
 def polyfit(
     x: _Vector,
     y: _Columns,
+    deg: int | None = ...,
+    *,
     terms: int | None = ...,
     method: Method = ...,
-    *,
-    deg: int | None = ...,
     w: _Vector | None = ...,
 ) -> list[FitResult]: ...
+
 class PowerSums:
     def __init__(self, terms: int) -> None: ...
     def add(
@@ -164,7 +174,7 @@ class PowerSums:
     def fit(self) -> FitResult: ...
     def to_bytes(self) -> bytes: ...
     @staticmethod
-    def from_bytes(data: bytes) -> PowerSums: ...
+    def from_bytes(data: bytes | bytearray | memoryview) -> PowerSums: ...
     def copy(self) -> PowerSums: ...
     @property
     def terms(self) -> int: ...
@@ -173,22 +183,23 @@ class PowerSums:
     @property
     def weighted(self) -> bool: ...
 
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+
 def polyfit_files(
-    paths: Sequence[str | os.PathLike[str]],
-    terms: int,
+    paths: _Path | Iterable[_Path],
+    deg: int | None = ...,
     *,
+    terms: int | None = ...,
     columns: tuple[str | int, str | int] | None = ...,
     drop_missing: bool = ...,
     threads: int | None = ...,
+    sep: str | None = ...,
+    decimal: str | None = ...,
+    thousands: str | None = ...,
+    comment: str | None = ...,
+    na_values: str | int | Sequence[str | int] | None = ...,
+    encoding: str | None = ...,
+    skiprows: int = ...,
+    header: Literal["infer"] | None = ...,
 ) -> FitResult: ...
 def data_set(number: int) -> tuple[str, _LongDoubles, _LongDoubles]: ...
-
-# Hooks of the tests and the benchmark.
-def _raise_error(kind: str, message: str = ...) -> None: ...
-def _cpp_seconds(
-    x: _Vector, y: _Vector, terms: int, method: Method = ..., repeats: int = ...
-) -> float: ...
-def _abandoned_workers() -> int: ...
-def _weighted_statistics(
-    x: _Vector, y: _Vector, w: _Vector, coef: _Vector
-) -> Statistics | None: ...
