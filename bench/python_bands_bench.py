@@ -8,7 +8,7 @@ import timeit, numpy, quillon
 n, m = 10**6, 15
 x = numpy.linspace(-1, 1, n).astype(numpy.longdouble)
 y = 1 + 2*x - 3*x**2 + 0.5*x**3 + numpy.sin(37*x.astype(float))*1e-3
-fit = quillon.polyfit(x, y, m, "orthogonal")
+fit = quillon.polyfit(x, y, terms=m, method="orthogonal")
 fit.predict([0.0], "confidence")  # the fit's basis, made once
 at = numpy.linspace(-1, 1, 10**4).astype(numpy.longdouble)
 at64 = at.astype(float)
