@@ -25,7 +25,10 @@ def test_the_package_is_the_installed_one_with_its_metadata():
     assert {"quillon/__init__.py", "quillon/_quillon.pyi", "quillon/py.typed"} <= files
     requirements = [r.replace(" ", "").replace("(", "").replace(")", "")
                     for r in importlib.metadata.requires("quillon")]
-    assert requirements == ["numpy>=1.21"]
+    # numpy alone; matplotlib (FitResult.plot) and dask (quillon.dask) are extras.
+    assert [r for r in requirements if ";" not in r] == ["numpy>=1.21"]
+    assert sorted(r.split(";")[1] for r in requirements if ";" in r) == [
+        "extra=='dask'", "extra=='plot'"]
 
 
 def test_the_stubs_and_the_marker_lie_beside_the_module():
