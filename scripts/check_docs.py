@@ -59,6 +59,12 @@ SCHEMA_RUNS = [
       "--input", "docs/examples/mar.csv", "--compare", "--json"], 0),
     (["--input", "docs/examples/jan.csv", "--input", "docs/examples/feb.csv", "--points",
       "--json"], 0),
+    (["--input", "tests/data/r/women.csv", "--degrees", "--json"], 0),  # a row without df
+    (["--input", "tests/data/r/LakeHuron.csv", "--terms", "5", "--predict",
+      "docs/examples/years.csv", "--json"], 0),
+    (["--input", "docs/examples/weighted.csv", "--columns", "x,y,w", "--degrees", "3",
+      "--level", "0.9", "--json"], 0),
+    (["--data-set", "8", "--test", "3", "--degrees", "--level", "0.5", "--json"], 0),  # one x
     (["--data-set", "8", "--terms", "2", "--json"], 1),  # a fit that fails: no document
 ]
 

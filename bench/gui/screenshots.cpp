@@ -4,6 +4,9 @@
 //   quillon_screenshots plot OUT.png DATA_FILE      the main and plot windows on a data
 //                                                   file, 4 terms, the exact and the
 //                                                   orthogonal fit's curves shown
+//   quillon_screenshots bands OUT.png DATA_FILE     the plot window alone on a data file,
+//                                                   4 terms, its 95% bands shown
+//   quillon_screenshots degrees OUT.png DATA_FILE   the same, its degree panel shown
 #include "app/main_window.h"
 #include "widgets/application.h"
 
@@ -46,8 +49,11 @@ QImage Picture(const std::initializer_list<QWidget*> Windows) {
 
 int main(int argc, char* argv[]) {
   const std::string what = argc > 2 ? argv[1] : "";
-  if (!(what == "window" && argc == 3) && !(what == "plot" && argc == 4)) {
-    std::fprintf(stderr, "usage: quillon_screenshots window OUT.png | plot OUT.png DATA_FILE\n");
+  const bool plotWindow = what == "plot" || what == "bands" || what == "degrees";
+  if (!(what == "window" && argc == 3) && !(plotWindow && argc == 4)) {
+    std::fprintf(stderr,
+                 "usage: quillon_screenshots window OUT.png | plot|bands|degrees OUT.png "
+                 "DATA_FILE\n");
     return 2;
   }
   quillon::widgets::TToolkit toolkit(argc, argv);
@@ -63,6 +69,13 @@ int main(int argc, char* argv[]) {
   WaitUntilIdle();
   FormMain->actShowPlot.trigger();
   WaitUntilIdle();
+  if (what != "plot") {
+    FormMain->PlotWindow.cbBands.setChecked(true);
+    if (what == "degrees")
+      FormMain->PlotWindow.tabPicture.setCurrentWidget(&FormMain->PlotWindow.pnlDegrees);
+    WaitUntilIdle();
+    return Picture({&FormMain->PlotWindow}).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+  }
   FormMain->PlotWindow.cbExactCurve.setChecked(true);
   FormMain->PlotWindow.cbOrthogonalCurve.setChecked(true);
   WaitUntilIdle();

@@ -3,7 +3,9 @@
 # (Debian: xvfb, openbox):
 #   bench/gui/screenshots.sh build/release
 # docs/images/window.png: the window at start-up; docs/images/plot-window.png: the window
-# and the plot window on 10^5 measured points (a cubic with noise, generated here).
+# and the plot window on 10^5 measured points (a cubic with noise, generated here);
+# docs/images/plot-bands.png and plot-degrees.png: the plot window on Lake Huron's yearly
+# levels, 4 terms, with its 95% bands, and its degree panel.
 set -eu
 build=${1:-build/release}
 cd "$(dirname "$0")/../.."
@@ -20,4 +22,6 @@ xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "
   openbox >/dev/null 2>&1 &
   sleep 1
   '$shots' window docs/images/window.png
-  '$shots' plot docs/images/plot-window.png '$data'"
+  '$shots' plot docs/images/plot-window.png '$data'
+  '$shots' bands docs/images/plot-bands.png tests/data/r/LakeHuron.csv
+  '$shots' degrees docs/images/plot-degrees.png tests/data/r/LakeHuron.csv"

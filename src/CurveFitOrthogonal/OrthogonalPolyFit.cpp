@@ -28,6 +28,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "DoubleExtended.h"
 
@@ -49,7 +50,36 @@ struct TWork {
   std::span<Extended> Alpha, Beta, Gamma, D;  // NumTerms each
   std::span<Extended> Cross;  // <psi_k, psi_0>: zero but for rounding, which it measures
   std::span<Pair> Next, Current, Previous;  // Clenshaw's three coefficient arrays
+  // With the nested fits: the leverages so far (NumPoints), and per fit of m terms (entry
+  // m - 1) 1 / gamma_{m-1}, its RSS, its PRESS and its points of leverage 1.
+  std::span<Extended> H, InverseGamma, NestedRss, NestedPress, Saturated;
 };
+
+// What the fit of m terms adds at a point of its residual R, beside R² to its RSS: with the
+// value Psi = psi_{m-1} of its last polynomial, the point's leverage grows by
+// Psi²/gamma_{m-1}, and the squared leave-one-out error (R / (1 - h))² joins its PRESS. The
+// comparison reads 1 - h, formed from values that flow into the results themselves (Psi
+// into its gamma, 1 / gamma returned), so a plain run that met a non-finite value still
+// shows it.
+template <class Ops>
+[[gnu::always_inline]] inline void NestedPoint(Extended R, Extended Psi, Extended InverseGamma,
+                                               Extended& H, Extended& Press,
+                                               std::int32_t& Saturated) {
+  const Extended h = Ops::Add(H, Ops::Mul(Ops::Mul(Psi, Psi), InverseGamma));
+  H = h;
+  const Extended rest = Ops::Sub(1, h);
+  if (rest > kSaturatedLeverage) {
+    const Extended e = Ops::Div(R, rest);
+    Press = Ops::Add(Press, Ops::Mul(e, e));
+  } else {
+    ++Saturated;
+  }
+}
+
+// The nested fits' work is done a block of points at a time, after the pass's own work on
+// the block, whose values are then still in the cache: in one loop, the two would need more
+// values at once than the eight registers of the x87 stack hold.
+constexpr std::size_t kNestedBlock = 512;
 
 template <bool kWeighted>
 struct Fit {
@@ -103,8 +133,9 @@ struct Fit {
 
   // Every pass over the points, then the coefficients in powers of x (double-extended,
   // in Work.Next), with the given arithmetic. Returns the figures every value formed
-  // flows into, the residual sum of squares last.
-  template <class Ops>
+  // flows into, the residual sum of squares last (before the nested fits' figures, with
+  // kNested).
+  template <class Ops, bool kNested = false>
   auto Run(const TMapping& m, const TWork& w) const {
     const auto n = static_cast<std::size_t>(NumPoints);
     // Pass 0: t, psi_0 = w (1 without weights) and the residual r = w·y; a point of zero
@@ -114,6 +145,7 @@ struct Fit {
       for (std::size_t i = 0; i < n; ++i) {
         const auto ii = static_cast<std::int32_t>(i);
         Extended t = 0, psi = 1, r;
+        if constexpr (kNested) w.H[i] = 0;
         if constexpr (kWeighted) {
           psi = Ix::At(W, ii);
           if (psi == 0) {
@@ -143,7 +175,7 @@ struct Fit {
       const auto kk = static_cast<std::size_t>(k);
       const Extended alpha = w.Alpha[kk - 1], beta = w.Beta[kk - 1], d = w.D[kk - 1];
       Extended g = 0, a = 0, p = 0, o = 0;
-      for (std::size_t i = 0; i < n; ++i) {
+      const auto pass = [&](std::size_t i) [[gnu::always_inline]] {
         const Extended psiPrev = previous[i];
         const Extended r = Ops::Sub(w.R[i], Ops::Mul(d, psiPrev));
         Extended psi = Ops::Mul(Ops::Sub(w.T[i], alpha), psiPrev);
@@ -157,6 +189,24 @@ struct Fit {
           o = Ops::Add(o, Ops::Mul(psi, Ix::At(W, static_cast<std::int32_t>(i))));
         else
           o = Ops::Add(o, psi);
+      };
+      if constexpr (kNested) {
+        // The fit of k terms, whose residuals this pass forms.
+        const Extended inverseGamma = w.InverseGamma[kk - 1] = Ops::Div(1, w.Gamma[kk - 1]);
+        Extended rss = 0, press = 0;
+        std::int32_t saturated = 0;
+        for (std::size_t from = 0; from < n; from += kNestedBlock) {
+          const std::size_t to = std::min(n, from + kNestedBlock);
+          for (std::size_t i = from; i < to; ++i) pass(i);
+          for (std::size_t i = from; i < to; ++i) {
+            const Extended r = w.R[i];
+            rss = Ops::Add(rss, Ops::Mul(r, r));
+            NestedPoint<Ops>(r, previous[i], inverseGamma, w.H[i], press, saturated);
+          }
+        }
+        w.NestedRss[kk - 1] = rss, w.NestedPress[kk - 1] = press, w.Saturated[kk - 1] = saturated;
+      } else {
+        for (std::size_t i = 0; i < n; ++i) pass(i);
       }
       std::swap(previous, older);
       w.Cross[kk] = o;
@@ -168,17 +218,32 @@ struct Fit {
     }
     // The last projection comes off the residual, whose squares sum to the RSS.
     Extended rss = 0;
-    const Extended d = w.D[static_cast<std::size_t>(NumTerms - 1)];
-    for (std::size_t i = 0; i < n; ++i) {
-      const Extended r = Ops::Sub(w.R[i], Ops::Mul(d, previous[i]));
-      rss = Ops::Add(rss, Ops::Mul(r, r));
+    const auto last = static_cast<std::size_t>(NumTerms - 1);
+    const Extended d = w.D[last];
+    if constexpr (kNested) {
+      const Extended inverseGamma = w.InverseGamma[last] = Ops::Div(1, w.Gamma[last]);
+      Extended press = 0;
+      std::int32_t saturated = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const Extended r = Ops::Sub(w.R[i], Ops::Mul(d, previous[i]));
+        rss = Ops::Add(rss, Ops::Mul(r, r));
+        NestedPoint<Ops>(r, previous[i], inverseGamma, w.H[i], press, saturated);
+      }
+      w.NestedRss[last] = rss, w.NestedPress[last] = press, w.Saturated[last] = saturated;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Extended r = Ops::Sub(w.R[i], Ops::Mul(d, previous[i]));
+        rss = Ops::Add(rss, Ops::Mul(r, r));
+      }
     }
     ToPowersOfX<Ops>(m, w);
-    return std::tuple{
-        w.Gamma, w.Alpha,
-        w.Beta,  w.D,
-        w.Cross, std::span<Extended>(reinterpret_cast<Extended*>(w.Next.data()), 2 * w.Next.size()),
-        rss};
+    const auto coefficients =
+        std::span<Extended>(reinterpret_cast<Extended*>(w.Next.data()), 2 * w.Next.size());
+    if constexpr (kNested)
+      return std::tuple{w.Gamma,      w.Alpha, w.Beta,         w.D,         w.Cross,
+                        coefficients, rss,     w.InverseGamma, w.NestedRss, w.NestedPress};
+    else
+      return std::tuple{w.Gamma, w.Alpha, w.Beta, w.D, w.Cross, coefficients, rss};
   }
 
   // sum d_k·phi_k(t) in powers of t by Clenshaw's recurrence on coefficient arrays,
@@ -342,24 +407,26 @@ bool CheckArguments(std::span<const Extended> X, std::span<const Extended> Y,
   return true;
 }
 
-template <bool kWeighted>
+template <bool kWeighted, bool kNested>
 void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
-           std::span<Extended> Coefs, TOrthogonalFitStatistics* Statistics, std::int32_t NumPoints,
-           std::int32_t NumTerms) {
+           std::span<Extended> Coefs, TOrthogonalFitStatistics* Statistics, TNestedFits* Nested,
+           std::int32_t NumPoints, std::int32_t NumTerms) {
   // The work storage, weighed before anything is allocated: four arrays of the points,
   // five of the terms and three of double-extended pairs of them.
   const std::int64_t points = NumPoints, terms = NumTerms;
   checked::WorkBudget budget;
   // The coefficients until all has succeeded; with the statistics, two more arrays of the
   // terms (the projections' errors and the coefficients' bounds), and the caller's
-  // InverseDiagonal.
-  const std::int64_t termArrays = Statistics != nullptr ? 8 : 6;
-  budget.Reserve(4 * points + termArrays * terms, sizeof(Extended))
+  // InverseDiagonal; with the nested fits, the leverages and four arrays of the terms.
+  const std::int64_t termArrays = (Statistics != nullptr ? 8 : 6) + (kNested ? 4 : 0);
+  const std::int64_t pointArrays = kNested ? 5 : 4;
+  budget.Reserve(pointArrays * points + termArrays * terms, sizeof(Extended))
       .Reserve(3 * terms, sizeof(Pair));
-  // The caller's three arrays of the terms: InverseDiagonal, TermSumsOfSquares and
-  // CoefficientErrorBounds.
-  if (Statistics != nullptr) budget.Reserve(3 * terms, sizeof(Extended));
-  const checked::WorkArray<Extended> reals(4 * points + termArrays * terms);
+  // The caller's arrays of the terms: InverseDiagonal, TermSumsOfSquares,
+  // CoefficientErrorBounds and the curve's four; the nested fits' three.
+  if (Statistics != nullptr) budget.Reserve(7 * terms, sizeof(Extended));
+  if constexpr (kNested) budget.Reserve(3 * terms, sizeof(Extended));
+  const checked::WorkArray<Extended> reals(pointArrays * points + termArrays * terms);
   const checked::WorkArray<Pair> pairs(3 * terms);
   std::span<Extended> rest = reals;
   const auto take = [&rest](std::int64_t count) {
@@ -375,17 +442,23 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   w.Cross = take(terms);
   w.Next = pairSpan.first(t), w.Current = pairSpan.subspan(t, t),
   w.Previous = pairSpan.subspan(2 * t, t);
+  if constexpr (kNested) {
+    w.H = take(points);
+    w.InverseGamma = take(terms), w.NestedRss = take(terms), w.NestedPress = take(terms);
+    w.Saturated = take(terms);
+  }
 
   const Fit<kWeighted> fit{X, Y, W, NumPoints, NumTerms};
   if (!fit.EnoughDistinct(w.Alpha))
     throw EMathError("OrthogonalPolyFit: fewer distinct x values than terms");
   const TMapping mapping = fit.Mapping();
   // 4: every value of a pass flows into its three sums (a zero weight gives exact zeros,
-  // never a product with a non-finite value), every divisor is a returned gamma, and the
-  // change of basis returns every pair it forms; 5: the plain run writes only the work
-  // block, which the checked run writes again, pass by pass, before it reads it.
+  // never a product with a non-finite value), every divisor is a returned gamma (or, for
+  // PRESS, 1 - h above kSaturatedLeverage), the nested fits' sums and 1 / gamma are returned,
+  // and the change of basis returns every pair it forms; 5: the plain run writes only the
+  // work block, which the checked run writes again, pass by pass, before it reads it.
   const auto results = checked::PlainThenChecked<false>(
-      [&]<class Ops>(Ops) { return fit.template Run<Ops>(mapping, w); });
+      [&]<class Ops>(Ops) { return fit.template Run<Ops, kNested>(mapping, w); });
   // Nothing of the caller's is written until every figure is made: a statistic beyond the
   // extended range leaves Coefs as they were, as any other failure does.
   const std::span<Extended> coefs = take(terms);
@@ -417,37 +490,121 @@ void Solve(std::span<const Extended> X, std::span<const Extended> Y, std::span<c
   statistics.Reach = mapping.Reach;
   statistics.ExpectedDigits =
       ExpectedDigits(coefs, statistics.CoefficientErrorBounds, mapping.Reach);
+  TOrthogonalCurve& curve = statistics.Curve;
+  curve.Centre = mapping.Centre, curve.Scale = mapping.Scale;
+  curve.Alpha.assign(w.Alpha.begin(), w.Alpha.end());
+  curve.Beta.assign(w.Beta.begin(), w.Beta.end());
+  curve.Gamma.assign(w.Gamma.begin(), w.Gamma.end());
+  curve.D.assign(w.D.begin(), w.D.end());
+  TNestedFits nested;
+  if constexpr (kNested) {
+    nested.ResidualSumsOfSquares.assign(w.NestedRss.begin(), w.NestedRss.end());
+    nested.PredictionSumsOfSquares.assign(w.NestedPress.begin(), w.NestedPress.end());
+    for (const Extended count : w.Saturated)
+      nested.SaturatedPoints.push_back(static_cast<std::int32_t>(count));
+  }
   writeCoefs();
   *Statistics = std::move(statistics);
+  if constexpr (kNested) *Nested = std::move(nested);
 }
 
 void Dispatch(std::span<const Extended> X, std::span<const Extended> Y, std::span<const Extended> W,
-              std::span<Extended> Coefs, TOrthogonalFitStatistics* Statistics,
+              std::span<Extended> Coefs, TOrthogonalFitStatistics* Statistics, TNestedFits* Nested,
               std::int32_t NumPoints, std::int32_t NumTerms) {
-  if (CheckArguments(X, Y, W, Coefs, NumPoints, NumTerms))
-    Solve<true>(X, Y, W, Coefs, Statistics, NumPoints, NumTerms);
-  else
-    Solve<false>(X, Y, W, Coefs, Statistics, NumPoints, NumTerms);
+  const bool weighted = CheckArguments(X, Y, W, Coefs, NumPoints, NumTerms);
+  if (Nested != nullptr) {
+    if (weighted)
+      Solve<true, true>(X, Y, W, Coefs, Statistics, Nested, NumPoints, NumTerms);
+    else
+      Solve<false, true>(X, Y, W, Coefs, Statistics, Nested, NumPoints, NumTerms);
+  } else if (weighted) {
+    Solve<true, false>(X, Y, W, Coefs, Statistics, Nested, NumPoints, NumTerms);
+  } else {
+    Solve<false, false>(X, Y, W, Coefs, Statistics, Nested, NumPoints, NumTerms);
+  }
+}
+
+// The curve at each x, a block of x values at a time: by the recurrence of its polynomials,
+// the fitted value sum_k D[k]·phi_k(t) and the factor sum_k phi_k(t)² / Gamma[k], with the
+// divisions made once. The block's values and factors are its results: every value formed
+// flows into one of them.
+template <bool kFactors>
+void EvaluateCurve(const TOrthogonalCurve& Curve, std::span<const Extended> X,
+                   std::span<Extended> Values, std::span<Extended> Factors) {
+  const std::size_t terms = Curve.D.size();
+  std::vector<Extended> inverse(terms);
+  if constexpr (kFactors)
+    for (std::size_t k = 0; k < terms; ++k) inverse[k] = checked::Div(1, Curve.Gamma[k]);
+  const Extended* alpha = Curve.Alpha.data();
+  const Extended* beta = Curve.Beta.data();
+  const Extended* d = Curve.D.data();
+  constexpr std::size_t kBlock = 256;
+  for (std::size_t from = 0; from < X.size(); from += kBlock) {
+    const std::size_t count = std::min(kBlock, X.size() - from);
+    const std::span<Extended> values = Values.subspan(from, count);
+    const std::span<Extended> factors =
+        kFactors ? Factors.subspan(from, count) : std::span<Extended>();
+    // 4: every value formed flows into the value or the factor of its x; 5: the plain run
+    // writes only this block of the outputs, which the checked run writes again.
+    checked::PlainThenChecked<false>([&]<class Ops>(Ops) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const Extended t = Ops::Mul(Ops::Sub(X[from + i], Curve.Centre), Curve.Scale);
+        Extended older = 0, previous = 1, value = d[0], factor = inverse[0];
+        for (std::size_t k = 1; k < terms; ++k) {
+          Extended phi = Ops::Mul(Ops::Sub(t, alpha[k - 1]), previous);
+          if (k > 1) phi = Ops::Sub(phi, Ops::Mul(beta[k - 1], older));
+          older = previous, previous = phi;
+          value = Ops::Add(value, Ops::Mul(d[k], phi));
+          if constexpr (kFactors)
+            factor = Ops::Add(factor, Ops::Mul(Ops::Mul(phi, phi), inverse[k]));
+        }
+        values[i] = value;
+        if constexpr (kFactors) factors[i] = factor;
+      }
+      return std::tuple{values, factors};
+    });
+  }
 }
 
 }  // namespace
 
 void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::span<Extended> Coefs, std::int32_t NumPoints, std::int32_t NumTerms) {
-  Dispatch(X, Y, {}, Coefs, nullptr, NumPoints, NumTerms);
+  Dispatch(X, Y, {}, Coefs, nullptr, nullptr, NumPoints, NumTerms);
 }
 
 void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::span<const Extended> W, std::span<Extended> Coefs,
                        std::int32_t NumPoints, std::int32_t NumTerms) {
-  Dispatch(X, Y, W, Coefs, nullptr, NumPoints, NumTerms);
+  Dispatch(X, Y, W, Coefs, nullptr, nullptr, NumPoints, NumTerms);
 }
 
 void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::span<const Extended> W, std::span<Extended> Coefs,
                        TOrthogonalFitStatistics& Statistics, std::int32_t NumPoints,
                        std::int32_t NumTerms) {
-  Dispatch(X, Y, W, Coefs, &Statistics, NumPoints, NumTerms);
+  Dispatch(X, Y, W, Coefs, &Statistics, nullptr, NumPoints, NumTerms);
+}
+
+void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
+                       std::span<const Extended> W, std::span<Extended> Coefs,
+                       TOrthogonalFitStatistics& Statistics, TNestedFits& Nested,
+                       std::int32_t NumPoints, std::int32_t NumTerms) {
+  Dispatch(X, Y, W, Coefs, &Statistics, &Nested, NumPoints, NumTerms);
+}
+
+void EvaluateOrthogonalCurve(const TOrthogonalCurve& Curve, std::span<const Extended> X,
+                             std::span<Extended> Values, std::span<Extended> Factors) {
+  const std::size_t terms = Curve.D.size();
+  if (terms == 0) throw EMathError("EvaluateOrthogonalCurve: the curve has no terms");
+  if (Curve.Alpha.size() != terms || Curve.Beta.size() != terms || Curve.Gamma.size() != terms)
+    throw EMathError("EvaluateOrthogonalCurve: the curve's vectors differ in length");
+  if (Values.size() < X.size() || (!Factors.empty() && Factors.size() < X.size()))
+    checked::RaiseRangeError();
+  if (Factors.empty())
+    EvaluateCurve<false>(Curve, X, Values, Factors);
+  else
+    EvaluateCurve<true>(Curve, X, Values, Factors);
 }
 
 }  // namespace quillon

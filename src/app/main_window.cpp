@@ -179,6 +179,13 @@ void TFormMain::SetUpEvents() {
     plotRuns_.Abandon();
     UpdateBusy();
   };
+  // A click on the degree panel sets Terms (within its range) and runs the fit, as a step of
+  // the up-down does.
+  PlotWindow.OnTermsChosen = [this](std::int32_t Terms) {
+    const int before = udNumTerms.Position();
+    udNumTerms.SetPosition(Terms);
+    if (udNumTerms.Position() != before) RunFitTest(udNumTerms.Position());
+  };
 #endif
   for (QAction* action : actions) {
     action->setShortcutContext(Qt::WindowShortcut);

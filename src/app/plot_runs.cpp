@@ -24,17 +24,29 @@ bool NeedsComparison(const TFitReport& Report) {
   return Report.HasFit() && (!Report.Exact || !Report.Comparison);
 }
 
-// The run with the exact comparison and every method compared, both from one exact
-// solution, as quillon-report --exact --compare gives them (each method timed over
-// kComparisonSeconds). Once Cancel is set, ECancelled passes.
-std::shared_ptr<const TFitReport> Compared(const TRunData& Data, const TFitReport& Report,
-                                           const std::atomic<bool>* Cancel) {
+// Whether it still lacks the degree panel's table and the bands, which every run with its
+// points listed has (weighted where the data are).
+bool NeedsDegrees(const TFitReport& Report) {
+  return !Report.TooFewPoints && !Report.Failed() && !Report.Degrees && Report.DegreesError.empty();
+}
+
+bool NeedsMore(const TFitReport& Report) { return NeedsComparison(Report) || NeedsDegrees(Report); }
+
+// The run with what the plot window adds: the exact comparison and every method compared,
+// both from one exact solution, as quillon-report --exact --compare gives them (each method
+// timed over kComparisonSeconds), and the degree table of up to kPlotDegrees terms with the
+// bands at kPlotLevel, as --degrees --level give them. Once Cancel is set, ECancelled passes.
+std::shared_ptr<const TFitReport> Completed(const TRunData& Data, const TFitReport& Report,
+                                            const std::atomic<bool>* Cancel) {
   const TFitData fit = Data.Fit();
-  const TExactSolution solution = SolveExactly(fit, Report.NumTerms, Cancel);
-  auto compared = std::make_shared<TFitReport>(Report);
-  compared->Exact = CompareWithExact(solution, *compared);
-  compared->Comparison = CompareMethods(fit, Report.NumTerms, solution, kComparisonSeconds);
-  return compared;
+  auto completed = std::make_shared<TFitReport>(Report);
+  if (NeedsComparison(Report)) {
+    const TExactSolution solution = SolveExactly(fit, Report.NumTerms, Cancel);
+    completed->Exact = CompareWithExact(solution, *completed);
+    completed->Comparison = CompareMethods(fit, Report.NumTerms, solution, kComparisonSeconds);
+  }
+  if (NeedsDegrees(Report)) AddDegreesAndIntervals(*completed, fit, kPlotDegrees, kPlotLevel);
+  return completed;
 }
 
 }  // namespace
@@ -53,14 +65,14 @@ void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
                      std::optional<TPlotData> Picture) {
   if (!window_.isVisible()) return;
   const std::int32_t points = Data->Fit().NumPoints;
-  const bool compare = NeedsComparison(*Report);
-  if (!compare && Picture) {
+  const bool more = NeedsMore(*Report), compare = NeedsComparison(*Report);
+  if (!more && Picture) {
     window_.ShowRun(std::move(*Picture));
     return;
   }
-  if (RunsInline(points) &&
-      (!compare || ExactRunsInline(points, Report->NumTerms, ExactDigits(*Data)))) {
-    window_.ShowRun(PlotWindowPicture(compare ? *Compared(*Data, *Report, nullptr) : *Report));
+  if (RunsInline(points) && (!NeedsComparison(*Report) ||
+                             ExactRunsInline(points, Report->NumTerms, ExactDigits(*Data)))) {
+    window_.ShowRun(PlotWindowPicture(more ? *Completed(*Data, *Report, nullptr) : *Report));
     return;
   }
   // What there is now; the comparisons, and the picture of big data, from the worker. A
@@ -71,17 +83,18 @@ void TPlotRuns::Show(const std::shared_ptr<const TRunData>& Data,
     window_.ShowRun(PlotWindowPicture(*Report), compare);
   else
     window_.ShowRun(PendingPicture({Data, Report->TestNo, Report->NumTerms, nullptr}));
-  plotter_.Submit([this, Data, Report, compare, shown = shown_, hooks = hooks_](
+  plotter_.Submit([this, Data, Report, more, compare, shown = shown_, hooks = hooks_](
                       const std::atomic<bool>& Cancelled) -> widgets::TWorker::TResult {
     std::shared_ptr<const TFitReport> result = Report;
-    if (compare) {
-      if (hooks) hooks->ComparisonStarts(Cancelled);
+    if (more) {
+      if (hooks && compare) hooks->ComparisonStarts(Cancelled);
       try {
-        result = Compared(*Data, *Report, &Cancelled);
+        result = Completed(*Data, *Report, &Cancelled);
       } catch (const ECancelled&) {
-        if (hooks) hooks->ComparisonCancelled();
+        if (hooks && compare) hooks->ComparisonCancelled();
         return [] {};  // no longer wanted: dropped unseen
       }
+      if (Cancelled) return [] {};  // a newer run: the table and bands are not wanted
     }
     TPlotData picture = PlotWindowPicture(*result);
     return [this, shown, picture]() mutable {

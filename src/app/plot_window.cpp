@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -114,6 +115,34 @@ void TPlotCanvas::SwapCurve(std::vector<TPoint> TPlotData::*Curve, std::vector<T
   update();
 }
 
+void TPlotCanvas::SwapBands(TPlotBands& Other) {
+  std::swap(plot_.Bands, Other);
+  picture_ = QImage();
+  update();
+}
+
+TDegreePanel::TDegreePanel(QWidget* Parent) : QWidget(Parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void TDegreePanel::SetDegrees(TPlotDegrees Degrees) {
+  plot_.Degrees = std::move(Degrees);
+  update();
+}
+
+void TDegreePanel::paintEvent(QPaintEvent* /*Event*/) {
+  QPainter painter(this);
+  plot::PaintDegrees(painter, QRectF(rect()), plot_);
+}
+
+void TDegreePanel::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton) return QWidget::mousePressEvent(Event);
+  if (const std::optional<std::int32_t> terms =
+          plot::DegreeAt(QRectF(rect()), plot_, Event->position()))
+    if (OnChoose) OnChoose(*terms);
+}
+
 void TPlotCanvas::paintEvent(QPaintEvent* /*Event*/) {
   const qreal scale = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * scale).toSize();
@@ -200,10 +229,16 @@ TPlotWindow::TPlotWindow() {
   options->setContentsMargins(8, 0, 8, 0);
   options->addWidget(&cbExactCurve);
   options->addWidget(&cbOrthogonalCurve);
+  options->addWidget(&cbBands);
   options->addStretch(1);
   layout->addLayout(options);
   layout->addWidget(&Splitter, 1);
-  Splitter.addWidget(&Canvas);
+  tabPicture.setDocumentMode(true);
+  tabPicture.addTab(&Canvas, QStringLiteral("Fit"));
+  tabPicture.addTab(&pnlDegrees, QStringLiteral("Degrees"));
+  tabPicture.setTabToolTip(1, QStringLiteral("AIC, BIC and adjusted R² against the number of "
+                                             "terms; click a number of terms to fit it"));
+  Splitter.addWidget(&tabPicture);
   Splitter.addWidget(&Table);
   Splitter.addWidget(&pnlMethods);
   Splitter.setChildrenCollapsible(false);
@@ -225,6 +260,14 @@ TPlotWindow::TPlotWindow() {
           [this] { ShowCurve(cbExactCurve, &TPlotData::ExactCurve, exactCurve_); });
   connect(&cbOrthogonalCurve, &QCheckBox::toggled, this,
           [this] { ShowCurve(cbOrthogonalCurve, &TPlotData::OrthogonalCurve, orthogonalCurve_); });
+  connect(&cbBands, &QCheckBox::toggled, this, [this] {
+    // The picture holds the bands while the check box is checked, this window otherwise.
+    if (cbBands.isChecked() == bands_.Empty()) return;
+    Canvas.SwapBands(bands_);
+  });
+  pnlDegrees.OnChoose = [this](std::int32_t Terms) {
+    if (OnTermsChosen) OnTermsChosen(Terms);
+  };
 }
 
 void TPlotWindow::Open(const QWidget& Owner) {
@@ -275,7 +318,8 @@ void TPlotWindow::ShareOutHeight() {
   const QSignalBlocker quiet(Splitter);  // not the user's move
   const int handles = Splitter.handleWidth() * (Splitter.count() - 1);
   const int total = std::max(0, Splitter.height() - handles);
-  const int canvasLeast = std::max(Canvas.minimumHeight(), total / 2);
+  const int pictureLeast = tabPicture.minimumSizeHint().height();
+  const int canvasLeast = std::max(pictureLeast, total / 2);
   const int statisticsWanted = TableHeight(Table, std::max(Table.rowCount(), 8));
   const int methodsWanted = MethodsHeight(pnlMethods, lblMethods, MethodsTable, 4);
   const int statisticsLeast = Table.minimumHeight();
@@ -286,8 +330,7 @@ void TPlotWindow::ShareOutHeight() {
                  statisticsLeast, std::max(statisticsLeast, statisticsWanted));
   rest = std::max(0, rest - statistics);
   const int methods = std::clamp(rest, methodsLeast, std::max(methodsLeast, methodsWanted));
-  Splitter.setSizes(
-      {std::max(Canvas.minimumHeight(), total - statistics - methods), statistics, methods});
+  Splitter.setSizes({std::max(pictureLeast, total - statistics - methods), statistics, methods});
 }
 
 void TPlotWindow::hideEvent(QHideEvent* Event) {
@@ -327,6 +370,9 @@ void TPlotWindow::ShowRun(TPlotData Picture, bool ExactPending) {
   orthogonalCurve_.clear();
   if (!cbExactCurve.isChecked()) exactCurve_.swap(Picture.ExactCurve);
   if (!cbOrthogonalCurve.isChecked()) orthogonalCurve_.swap(Picture.OrthogonalCurve);
+  bands_ = TPlotBands();
+  if (!cbBands.isChecked()) std::swap(bands_, Picture.Bands);
+  pnlDegrees.SetDegrees(Picture.Degrees);
   Canvas.SetPlot(std::move(Picture));
   if (sharedOut_ && isVisible()) ShareOutHeight();  // the tables' rows are known now
 }

@@ -83,7 +83,8 @@ TUserData TReader::Finish() {
   }
   if (data_.X.empty()) {
     if (missingRows_ > 0) faults_.FailFile("no data points; every row has a missing value");
-    faults_.FailFile("no data points; expected lines of two numbers, x and y");
+    faults_.FailFile(options_.XOnly ? "no data points; expected lines of one number, x"
+                                    : "no data points; expected lines of two numbers, x and y");
   }
   data_.DroppedRows = missingRows_;
   return std::move(data_);
@@ -107,7 +108,7 @@ void TReader::ReserveForTheRest() {
       rows > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
     return;
   quillon::Reserve(data_.X, static_cast<std::size_t>(rows));
-  quillon::Reserve(data_.Y, static_cast<std::size_t>(rows));
+  if (!options_.XOnly) quillon::Reserve(data_.Y, static_cast<std::size_t>(rows));
   if (data_.WColumn >= 0) quillon::Reserve(data_.W, static_cast<std::size_t>(rows));
   if (options_.KeepTexts) {
     const double share = static_cast<double>(data_.XText.TextBytes()) /
@@ -320,8 +321,10 @@ void TReader::Row(std::string_view Content) {
   const std::size_t skip = columns_.RowNames() ? 1 : 0;
   std::size_t have = fields_.Count >= skip ? fields_.Count - skip : 0;
   // A file of one column has no y: the row ends where y should be.
+  const bool xOnly = data_.YColumn < 0;
   const std::size_t needed = std::max<std::size_t>(
-      2, static_cast<std::size_t>(std::max({data_.XColumn, data_.YColumn, data_.WColumn})) + 1);
+      xOnly ? 1 : 2,
+      static_cast<std::size_t>(std::max({data_.XColumn, data_.YColumn, data_.WColumn})) + 1);
   const std::size_t expected = std::max(columns_.Count(), needed);
   // A tab line's empty fields past the columns: tabs at its end.
   if (separator == '\t' && have > expected)
@@ -333,8 +336,10 @@ void TReader::Row(std::string_view Content) {
     return;
   }
   if (have > expected) {
-    const std::string after =
-        expected == 2 && !options_.Columns ? "x and y" : std::to_string(expected) + " fields";
+    const std::string after = xOnly && expected == 1 ? "x"
+                              : expected == 2 && !options_.Columns
+                                  ? "x and y"
+                                  : std::to_string(expected) + " fields";
     const std::string counts = Counts(have);
     if (skip + expected >= fields.size())  // the first field too many, for the message
       fields_.Split(TrimSpaces(Content), tabEdges_, skip + expected + 1);
@@ -342,18 +347,19 @@ void TReader::Row(std::string_view Content) {
                      Quoted(fields[skip + expected].Text) + counts,
                  columns_.FileColumn(expected), fields[skip + expected].Text);
   }
+  // x values alone read y's field as x's, and never as a value.
   const auto x = static_cast<std::size_t>(data_.XColumn),
-             y = static_cast<std::size_t>(data_.YColumn);
+             y = xOnly ? x : static_cast<std::size_t>(data_.YColumn);
   const TField& xField = fields[skip + x];
   const TField& yField = fields[skip + y];
   const bool xMissing = IsMissingValue(xField.Quoted ? Trim(xField.Text) : xField.Text),
-             yMissing = IsMissingValue(yField.Quoted ? Trim(yField.Text) : yField.Text);
+             yMissing = !xOnly && IsMissingValue(yField.Quoted ? Trim(yField.Text) : yField.Text);
   const bool weighted = data_.WColumn >= 0;
   const auto w = static_cast<std::size_t>(weighted ? data_.WColumn : 0);
   if (xMissing || yMissing) {
     // The other value must still be a number or missing: a fault is not hidden by a gap.
     if (!xMissing) Number(xField, x);
-    if (!yMissing) Number(yField, y);
+    if (!yMissing && !xOnly) Number(yField, y);
     if (weighted) Weight(fields[skip + w], w);
     Missing();
     return;
@@ -361,14 +367,19 @@ void TReader::Row(std::string_view Content) {
   std::string_view text;
   const Extended xv = Number(xField, x, &text);
   if (options_.KeepTexts) data_.XText.Add(text);
-  const Extended yv = Number(yField, y, &text);
-  if (options_.KeepTexts) data_.YText.Add(text);
+  Extended yv = 0;
+  if (!xOnly) {
+    yv = Number(yField, y, &text);
+    if (options_.KeepTexts) data_.YText.Add(text);
+  }
   if (data_.X.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     faults_.Fail("more than 2147483647 points");
   Grow(data_.X);
-  Grow(data_.Y);
   data_.X.push_back(xv);
-  data_.Y.push_back(yv);
+  if (!xOnly) {
+    Grow(data_.Y);
+    data_.Y.push_back(yv);
+  }
   if (weighted) {
     const TField& wField = fields[skip + w];
     const Extended wv = Weight(wField, w);

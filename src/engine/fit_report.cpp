@@ -60,6 +60,31 @@ TFittedValue EvaluateFit(const TFitResult& Fit, std::int32_t NumTerms, Extended 
   return EvaluateFit(std::span<const Extended>(Fit.Coefs), NumTerms, x, y);
 }
 
+void AddDegreesAndIntervals(TFitReport& Report, const TFitData& Data,
+                            std::optional<std::int32_t> DegreesUpTo, std::optional<Extended> Level,
+                            std::span<const Extended> PredictAt) {
+  Report.Weighted = !Data.W.empty();
+  if (DegreesUpTo) {
+    try {
+      Report.Degrees = DegreeTable(Data.X, Data.Y, Data.W, Data.NumPoints, *DegreesUpTo);
+    } catch (const EQuillonError& e) {
+      Report.DegreesError = e.what();
+    }
+  }
+  if (Level) {
+    std::string error;
+    std::optional<TLeastSquaresStatistics> fit =
+        LeastSquaresStatistics(Data.X, Data.Y, Data.W, Data.NumPoints, Report.NumTerms, &error);
+    try {
+      if (!fit) throw EMathError(error);
+      Report.Intervals = Intervals(*fit, *Level, PredictAt);
+      Report.IntervalsFit = std::make_shared<const TLeastSquaresStatistics>(std::move(*fit));
+    } catch (const EQuillonError& e) {
+      Report.IntervalsError = e.what();
+    }
+  }
+}
+
 TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms,
                          const TReportOptions& Options) {
   TFitReport report;
@@ -102,6 +127,7 @@ TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t
       // A sum of squares beyond the extended range.
     }
   }
+  AddDegreesAndIntervals(report, Data, Options.DegreesUpTo, Options.Level, Options.PredictAt);
   // The exact solution, computed once for both uses.
   const bool exact = Options.Exact && report.HasFit() && Data.W.empty();
   if (exact || Options.Compare) {

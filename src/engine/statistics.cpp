@@ -177,6 +177,7 @@ std::optional<TLeastSquaresStatistics> LeastSquaresStatistics(
   const auto r = static_cast<std::size_t>(rank);
   if (rank == NumTerms)
     out.Accurate = TAccurateFit{coefs, fit.CoefficientErrorBounds, fit.ExpectedDigits, fit.Reach};
+  out.Curve = fit.Curve;
   TFitStatistics& s = out.Figures;
   TFitStatistics& d = out.ExpectedDigits;
   try {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QBuffer>
 #include <QStringList>
 #include <QSvgGenerator>
@@ -153,6 +154,30 @@ QPainterPath CurvePath(const TPanel& Panel, const std::vector<TPoint>& Curve) {
 QPen FittedPen() { return QPen(kCurveColour, 2); }
 QPen ExactPen() { return QPen(kExactColour, 2, Qt::DashLine); }
 QPen OrthogonalPen() { return QPen(kOrthogonalColour, 2, Qt::DotLine); }
+// The bands: the confidence band shaded in the fitted curve's colour, the prediction band's
+// edges as thin dash-dotted lines of it.
+QPen PredictionPen() { return QPen(kCurveColour, 1.2, Qt::DashDotLine); }
+QColor BandFill() {
+  return QColor(kCurveColour.red(), kCurveColour.green(), kCurveColour.blue(), 45);
+}
+
+// The bands, under the points and the curves.
+void DrawBands(QPainter& P, const TPanel& Panel, const TPlotBands& Bands) {
+  if (Bands.Empty()) return;
+  // The confidence band as one shape: along its lower edge and back along its upper one.
+  QPolygonF shape;
+  for (const TPoint& p : Bands.ConfidenceLower)
+    if (Drawable(p.X) && Drawable(p.Y)) shape << Panel.Map(p);
+  for (auto p = Bands.ConfidenceUpper.rbegin(); p != Bands.ConfidenceUpper.rend(); ++p)
+    if (Drawable(p->X) && Drawable(p->Y)) shape << Panel.Map(*p);
+  P.setPen(Qt::NoPen);
+  P.setBrush(BandFill());
+  P.drawPolygon(shape);
+  P.setBrush(Qt::NoBrush);
+  P.setPen(PredictionPen());
+  P.drawPath(CurvePath(Panel, Bands.PredictionLower));
+  P.drawPath(CurvePath(Panel, Bands.PredictionUpper));
+}
 
 // The curves, above the points, each on a light halo that keeps it visible over a dense
 // cloud.
@@ -444,7 +469,8 @@ struct TLegendItem {
   QString Text;
   QPen Pen;
   bool Marker = false;
-  QRectF Box;  // the sample and the text
+  QRectF Box;         // the sample and the text
+  bool Band = false;  // a shaded box for its sample
 };
 
 struct TLayout {
@@ -473,13 +499,21 @@ std::vector<TLegendItem> LegendItems(const TPlotData& Plot) {
                            ? QStringLiteral("data (%1 points)")
                                  .arg(QLocale().toString(static_cast<qulonglong>(Plot.NumPoints)))
                            : QStringLiteral("data");
-  std::vector<TLegendItem> items{{data, QPen(kPointColour, 1.2), true, {}}};
+  std::vector<TLegendItem> items;
+  items.reserve(6);
+  items.push_back({data, QPen(kPointColour, 1.2), true, {}});
   if (!Plot.Curve.empty())
     items.push_back({QStringLiteral("fitted polynomial"), FittedPen(), false, {}});
   if (!Plot.ExactCurve.empty())
     items.push_back({QStringLiteral("exact least squares"), ExactPen(), false, {}});
   if (!Plot.OrthogonalCurve.empty())
     items.push_back({QStringLiteral("orthogonal fit"), OrthogonalPen(), false, {}});
+  if (!Plot.Bands.Empty()) {
+    const QString level = QString::fromStdString(Plot.Bands.Level);
+    items.push_back(
+        {QStringLiteral("%1 confidence band").arg(level), QPen(Qt::NoPen), false, {}, true});
+    items.push_back({QStringLiteral("%1 prediction band").arg(level), PredictionPen(), false, {}});
+  }
   return items;
 }
 
@@ -548,8 +582,12 @@ TLayout LayOut(const QRectF& Area, const TPlotData& Plot, bool WithTable) {
   const QFontMetricsF metrics(PlotFont()), titleMetrics(TitleFont());
   const double h = metrics.height();
   layout.Residuals = !Plot.Residuals.empty();
-  const std::vector<const std::vector<TPoint>*> fitted{&Plot.Points, &Plot.Curve, &Plot.ExactCurve,
-                                                       &Plot.OrthogonalCurve};
+  const std::vector<const std::vector<TPoint>*> fitted{&Plot.Points,
+                                                       &Plot.Curve,
+                                                       &Plot.ExactCurve,
+                                                       &Plot.OrthogonalCurve,
+                                                       &Plot.Bands.PredictionLower,
+                                                       &Plot.Bands.PredictionUpper};
   const TRange xData = RangeOf(fitted, false), yData = RangeOf(fitted, true);
   TRange residualData = RangeOf({&Plot.Residuals}, true);
   residualData.Include(0);
@@ -678,7 +716,11 @@ void DrawLegend(QPainter& P, const std::vector<TLegendItem>& Items) {
   for (const TLegendItem& item : Items) {
     const double y = item.Box.center().y();
     P.setPen(item.Pen);
-    if (item.Marker) {
+    if (item.Band) {
+      P.setBrush(BandFill());
+      P.drawRect(QRectF(item.Box.left() + 2, y - 5, 20, 10));
+      P.setBrush(Qt::NoBrush);
+    } else if (item.Marker) {
       P.setBrush(Fill(kPointColour));
       P.drawEllipse(QPointF(item.Box.left() + 12, y), kMarkerRadius, kMarkerRadius);
     } else {
@@ -709,6 +751,7 @@ QSize MinimumPictureSize() {
   most.Dense = true;
   most.NumPoints = 2'000'000'000;
   most.Points = most.Curve = most.ExactCurve = most.OrthogonalCurve = {{0, 0}, {1, 1}};
+  most.Bands = {"99.9999%", most.Curve, most.Curve, most.Curve, most.Curve};
   most.Residuals = {{0, 0}};
   most.XLabel = "x";
   const TLayout layout = LayOut(QRectF(0, 0, kLeastWidth, 10'000), most, /*WithTable=*/false);
@@ -761,6 +804,7 @@ void PaintPlot(QPainter& P, const QRectF& Area, const TPlotData& Plot, bool With
   if (!layout.XLabel.isEmpty()) P.drawText(layout.XLabelBox, Qt::AlignCenter, layout.XLabel);
 
   P.setClipRect(layout.Fit.Box);
+  DrawBands(P, layout.Fit, Plot.Bands);
   DrawPoints(P, layout.Fit, Plot.Points, Plot.Dense);
   DrawCurves(P, layout.Fit, Plot);
   if (layout.Residuals) {
@@ -785,6 +829,186 @@ void PaintPlot(QPainter& P, const QRectF& Area, const TPlotData& Plot, bool With
            kTableGap;
   }
   P.restore();
+}
+
+namespace {
+
+// The degree chart's colours: AIC and BIC against the left axis, adjusted R² the right.
+const QColor kAicColour(31, 88, 166);
+const QColor kBicColour(200, 55, 45);
+const QColor kAdjustedColour(40, 140, 70);
+
+struct TDegreeLayout {
+  QRectF CaptionBox, LegendBox;
+  TPanel Criteria;  // x: terms; y: AIC and BIC
+  TRange Adjusted;  // the right axis: adjusted R²
+  std::vector<TTick> XTicks, LeftTicks, RightTicks;
+};
+
+TDegreeLayout LayOutDegrees(const QRectF& Area, const TPlotDegrees& Degrees) {
+  TDegreeLayout d;
+  const QFontMetricsF metrics(PlotFont());
+  const double h = metrics.height();
+  d.CaptionBox = QRectF(Area.left() + kEdge, Area.top() + kEdge, Area.width() - 2 * kEdge, h + 4);
+  d.LegendBox = QRectF(Area.left() + kEdge, d.CaptionBox.bottom() + 2, Area.width() - 2 * kEdge, h);
+  bool anyCriterion = false, anyAdjusted = false;
+  TRange criteria, adjusted, terms;
+  for (std::size_t i = 0; i < Degrees.Terms.size(); ++i) {
+    const double t = Degrees.Terms[i];
+    if (i == 0) terms = {t, t};
+    terms.Include(t);
+    for (const auto* v : {&Degrees.Aic[i], &Degrees.Bic[i]})
+      if (*v && Drawable(**v)) {
+        const double y = static_cast<double>(**v);
+        if (!anyCriterion) criteria = {y, y};
+        criteria.Include(y);
+        anyCriterion = true;
+      }
+    if (const auto& a = Degrees.AdjustedRSquared[i]; a && Drawable(*a)) {
+      const double y = static_cast<double>(*a);
+      if (!anyAdjusted) adjusted = {y, y};
+      adjusted.Include(y);
+      anyAdjusted = true;
+    }
+  }
+  for (TRange* r : {&criteria, &adjusted, &terms})
+    if (!(r->High > r->Low)) *r = {r->Low - 1, r->High + 1};
+  const double top = d.LegendBox.bottom() + h;
+  const double bottom = Area.bottom() - kEdge - 2 * h - kTickGap - kTickLength;
+  const double height = std::max(1.0, bottom - top);
+  d.LeftTicks = FittingTicks(criteria.Padded(kPanelPadding, height), 6, height, false);
+  d.RightTicks = FittingTicks(adjusted.Padded(kPanelPadding, height), 6, height, false);
+  const double left = Area.left() + kEdge + WidestText(d.LeftTicks) + kTickGap + kTickLength;
+  const double right = Area.right() - kEdge - WidestText(d.RightTicks) - kTickGap - kTickLength;
+  const double width = std::max(1.0, right - left);
+  d.Criteria.Box = QRectF(left, top, width, height);
+  d.Criteria.X = terms.Padded(3 * kPanelPadding, width);
+  d.Criteria.Y = criteria.Padded(kPanelPadding, height);
+  d.Adjusted = adjusted.Padded(kPanelPadding, height);
+  for (double t = std::ceil(terms.Low); t <= terms.High; ++t)
+    d.XTicks.push_back({t, TickText(t), {}});
+  // Every term while their labels stand apart, else every other, and so on.
+  const double room = width / std::max<std::size_t>(1, d.XTicks.size());
+  const std::size_t every = static_cast<std::size_t>(
+      std::ceil((metrics.horizontalAdvance(QStringLiteral("15")) + kLabelGap) / room));
+  if (every > 1) {
+    std::vector<TTick> kept;
+    for (std::size_t i = 0; i < d.XTicks.size(); i += every) kept.push_back(d.XTicks[i]);
+    d.XTicks = std::move(kept);
+  }
+  for (TTick& t : d.XTicks) {
+    const QPointF at = d.Criteria.Map(t.Value, d.Criteria.Y.Low);
+    const double w = metrics.horizontalAdvance(t.Text);
+    t.Box = QRectF(at.x() - w / 2, at.y() + kTickLength + kTickGap, w, h);
+  }
+  for (TTick& t : d.LeftTicks) {
+    const QPointF at = d.Criteria.Map(d.Criteria.X.Low, t.Value);
+    const double w = metrics.horizontalAdvance(t.Text);
+    t.Box = QRectF(at.x() - kTickLength - kTickGap - w, at.y() - h / 2, w, h);
+  }
+  for (TTick& t : d.RightTicks) {
+    const double y = d.Criteria.Box.bottom() - (t.Value - d.Adjusted.Low) /
+                                                   (d.Adjusted.High - d.Adjusted.Low) *
+                                                   d.Criteria.Box.height();
+    t.Box = QRectF(d.Criteria.Box.right() + kTickLength + kTickGap, y - h / 2,
+                   metrics.horizontalAdvance(t.Text), h);
+  }
+  return d;
+}
+
+// A series as a line through its defined values with a marker at each.
+void DrawSeries(QPainter& P, const std::vector<QPointF>& At, const QColor& Colour, bool Dashed) {
+  P.setPen(QPen(Colour, 2, Dashed ? Qt::DashLine : Qt::SolidLine));
+  P.setBrush(Qt::NoBrush);
+  if (At.size() > 1) P.drawPolyline(At.data(), static_cast<int>(At.size()));
+  P.setBrush(Colour);
+  P.setPen(QPen(Colour, 1));
+  for (const QPointF& at : At) P.drawEllipse(at, kMarkerRadius, kMarkerRadius);
+}
+
+}  // namespace
+
+void PaintDegrees(QPainter& P, const QRectF& Area, const TPlotData& Plot) {
+  P.save();
+  P.setRenderHint(QPainter::Antialiasing, true);
+  P.fillRect(Area, Qt::white);
+  P.setFont(PlotFont());
+  P.setPen(kAxisColour);
+  const TPlotDegrees& degrees = Plot.Degrees;
+  if (degrees.Empty()) {
+    const QString text = degrees.Caption.empty() ? QStringLiteral("No degree table for this run")
+                                                 : QString::fromStdString(degrees.Caption);
+    P.drawText(Area.adjusted(kEdge, kEdge, -kEdge, -kEdge), Qt::AlignCenter | Qt::TextWordWrap,
+               text);
+    P.restore();
+    return;
+  }
+  const TDegreeLayout d = LayOutDegrees(Area, degrees);
+  const QFontMetricsF metrics(PlotFont());
+  P.setFont(TitleFont());
+  P.drawText(d.CaptionBox, Qt::AlignCenter,
+             QFontMetricsF(TitleFont())
+                 .elidedText(QString::fromStdString(degrees.Caption), Qt::ElideRight,
+                             d.CaptionBox.width()));
+  P.setFont(PlotFont());
+  // The legend in one line, cut where too long.
+  P.drawText(d.LegendBox, Qt::AlignCenter,
+             metrics.elidedText(QStringLiteral("AIC (left, blue)  ·  BIC (left, red, dashed)  ·  "
+                                               "adjusted R² (right, green)  ·  click: set Terms"),
+                                Qt::ElideRight, d.LegendBox.width()));
+  DrawAxes(P, d.Criteria, d.LeftTicks, d.XTicks);
+  P.setPen(kAxisColour);
+  for (const TTick& t : d.XTicks) P.drawText(t.Box, Qt::AlignCenter, t.Text);
+  for (const TTick& t : d.RightTicks) {
+    P.drawLine(QPointF(d.Criteria.Box.right(), t.Box.center().y()),
+               QPointF(d.Criteria.Box.right() + kTickLength, t.Box.center().y()));
+    P.drawText(t.Box, Qt::AlignLeft | Qt::AlignVCenter, t.Text);
+  }
+  P.setClipRect(d.Criteria.Box.adjusted(-kMarkerRadius - 1, -kMarkerRadius - 1, kMarkerRadius + 1,
+                                        kMarkerRadius + 1));
+  if (degrees.Chosen) {
+    const QPointF top = d.Criteria.Map(*degrees.Chosen, d.Criteria.Y.High);
+    const QPointF bottom = d.Criteria.Map(*degrees.Chosen, d.Criteria.Y.Low);
+    P.fillRect(QRectF(top.x() - 8, top.y(), 16, bottom.y() - top.y()), QColor(255, 215, 0, 90));
+  }
+  std::vector<QPointF> aic, bic, adjusted;
+  for (std::size_t i = 0; i < degrees.Terms.size(); ++i) {
+    const double t = degrees.Terms[i];
+    if (const auto& v = degrees.Aic[i]; v && Drawable(*v))
+      aic.push_back(d.Criteria.Map(t, static_cast<double>(*v)));
+    if (const auto& v = degrees.Bic[i]; v && Drawable(*v))
+      bic.push_back(d.Criteria.Map(t, static_cast<double>(*v)));
+    if (const auto& v = degrees.AdjustedRSquared[i]; v && Drawable(*v)) {
+      const double y =
+          (static_cast<double>(*v) - d.Adjusted.Low) / (d.Adjusted.High - d.Adjusted.Low);
+      adjusted.push_back(
+          {d.Criteria.Map(t, 0).x(), d.Criteria.Box.bottom() - y * d.Criteria.Box.height()});
+    }
+  }
+  DrawSeries(P, adjusted, kAdjustedColour, false);
+  DrawSeries(P, aic, kAicColour, false);
+  DrawSeries(P, bic, kBicColour, true);
+  P.restore();
+}
+
+std::optional<std::int32_t> DegreeAt(const QRectF& Area, const TPlotData& Plot, QPointF At) {
+  const TPlotDegrees& degrees = Plot.Degrees;
+  if (degrees.Empty()) return std::nullopt;
+  const TDegreeLayout d = LayOutDegrees(Area, degrees);
+  if (!d.Criteria.Box.adjusted(-kEdge, 0, kEdge, kTickLength + kTickGap + 20).contains(At))
+    return std::nullopt;
+  std::optional<std::int32_t> nearest;
+  double best = 0;
+  for (const std::int32_t t : degrees.Terms) {
+    const double distance = std::fabs(d.Criteria.Map(t, 0).x() - At.x());
+    if (!nearest || distance < best) nearest = t, best = distance;
+  }
+  return nearest;
+}
+
+QPointF DegreePoint(const QRectF& Area, const TPlotData& Plot, std::int32_t Terms) {
+  const TDegreeLayout d = LayOutDegrees(Area, Plot.Degrees);
+  return {d.Criteria.Map(Terms, 0).x(), d.Criteria.Box.center().y()};
 }
 
 QByteArray RenderPlot(const TPlotData& Plot, bool Svg, QString& Error) {

@@ -58,26 +58,37 @@ std::optional<Extended> ConditionNumber(TPythonFit& Result) {
   return AnalysisOf(Result).ConditionNumber;
 }
 
-const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result) {
-  if (!Result.Statistics) {
-    // Those of the least-squares problem, from the orthogonal factorisation, whichever
-    // floating method fitted; a figure expected to keep few digits is named in a warning.
+const std::shared_ptr<const TLeastSquaresStatistics>& LeastSquaresOf(TPythonFit& Result) {
+  if (!Result.LeastSquares) {
+    // The orthogonal factorisation, whichever method fitted.
     const py::object x = ArrayOf(Result.X, Result.XTexts);
     const py::object y = ArrayOf(Result.Y, Result.YTexts);
     const auto xs = ValuesOf(x);
     const auto ys = ValuesOf(y);
     const auto ws = WeightsOf(Result);
-    auto statistics = RunInterruptible<std::optional<TLeastSquaresStatistics>>(
+    auto fit = RunInterruptible<std::optional<TLeastSquaresStatistics>>(
         FitCost(TMethod::Orthogonal, static_cast<std::int32_t>(Result.NumPoints), Result.NumTerms),
         {x, y, Result.W},
         [=, n = static_cast<std::int32_t>(Result.NumPoints), p = Result.NumTerms](const TCancel&) {
           return LeastSquaresStatistics(xs, ys, ws, n, p);
         });
+    if (!Result.LeastSquares)
+      Result.LeastSquares =
+          fit ? std::make_shared<const TLeastSquaresStatistics>(std::move(*fit)) : nullptr;
+  }
+  return *Result.LeastSquares;
+}
+
+const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result) {
+  if (!Result.Statistics) {
+    // Those of the least-squares problem, from the orthogonal factorisation, whichever
+    // floating method fitted; a figure expected to keep few digits is named in a warning.
+    const std::shared_ptr<const TLeastSquaresStatistics> statistics = LeastSquaresOf(Result);
     if (!Result.Statistics) {
       std::string warning;
       if (statistics) {
-        Result.Statistics = std::move(statistics->Figures);
-        Result.StatisticsDigits = std::move(statistics->ExpectedDigits);
+        Result.Statistics = statistics->Figures;
+        Result.StatisticsDigits = statistics->ExpectedDigits;
         if (const std::string w = StatisticsTrustWarning(*Result.StatisticsDigits); !w.empty())
           warning = "statistics: " + w;
       } else {

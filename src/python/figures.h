@@ -23,6 +23,11 @@ std::optional<Extended> ConditionNumber(TPythonFit& Result);
 // expected to keep few digits is named in an AccuracyWarning when they are first computed.
 const std::optional<TFitStatistics>& StatisticsOf(TPythonFit& Result);
 
+// The least-squares fit those statistics come from (the orthogonal factorisation's, for
+// "exact" too), kept in Result.LeastSquares: null where a sum of squares leaves the
+// extended range.
+const std::shared_ptr<const TLeastSquaresStatistics>& LeastSquaresOf(TPythonFit& Result);
+
 // The digits of the worst coefficient to trust: 19 for the exact fit, the orthogonal
 // fit's own estimate, or the normal-equation fit's measured against the orthogonal fit.
 Extended ExpectedDigits(TPythonFit& Result);

@@ -12,7 +12,8 @@
 // figures (a result's figures computed on first use), state (a result as plain values and
 // its pickled state), results (FitResult's binding), run (interruptible running), errors
 // (the exception types), fit (the fits apart from Python), power_sums (PowerSums and the
-// sums of files), files (polyfit_files and the reader's options), testing (the hooks of
+// sums of files), files (polyfit_files and the reader's options), degrees (the degree table and the
+// intervals), testing (the hooks of
 // the tests, in the submodule _testing), and the bindings here.
 #include "convert.h"
 #include "errors.h"
@@ -51,5 +52,6 @@ PYBIND11_MODULE(_quillon, m) {
   InitPolyFit(m);
   InitPowerSums(m);
   InitFiles(m);
+  InitDegrees(m);
   InitTesting(m);
 }

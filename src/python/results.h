@@ -53,6 +53,11 @@ class TPythonFit {
   // statistics', issued when they were computed (empty for none; unset before).
   std::string FitWarning;
   std::optional<std::string> StatisticsWarning;
+  // The least-squares fit the statistics come from, with its curve in its own basis, for
+  // predict(): filled on first use (for "exact" too, whose own statistics are kept apart);
+  // null where a sum of squares leaves the extended range. Pickled (its curve and residual
+  // scale) only once the data are released; else made again from them.
+  std::optional<std::shared_ptr<const TLeastSquaresStatistics>> LeastSquares;
 };
 
 // Binds FitResult (results.cpp).
@@ -78,6 +83,10 @@ py::object FitFiles(const std::vector<std::pair<std::string, TReadOptions>>& Fil
 
 // Binds polyfit_files, its arguments as pandas' read_csv names them (files.cpp).
 void InitFiles(py::module_& Module);
+
+// Binds degree_table, DegreeTable and FitResult's confint and predict (degrees.cpp), after
+// InitResults.
+void InitDegrees(py::module_& Module);
 
 // Adds the submodule _testing, the hooks of the tests and the benchmark (testing.cpp), which
 // the package's quillon/_testing.py re-exports.

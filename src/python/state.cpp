@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -133,6 +135,19 @@ py::dict State(const TPythonFit& r) {
   if (r.Statistics) d["statistics"] = StatisticsIn(TForm::LongDouble, *r.Statistics);
   d["fit_warning"] = r.FitWarning;
   if (r.StatisticsWarning) d["statistics_warning"] = *r.StatisticsWarning;
+  // What predict() needs of the least-squares fit, where it was made and the data that
+  // would make it again are released: one array, for a small pickle (centre, scale, sigma
+  // or NaN, then the curve's four vectors in turn), and the degrees of freedom.
+  if (r.Released && r.LeastSquares && *r.LeastSquares) {
+    const TLeastSquaresStatistics& f = **r.LeastSquares;
+    const TOrthogonalCurve& c = f.Curve;
+    std::vector<Extended> flat{
+        c.Centre, c.Scale,
+        f.Figures.ResidualStandardDeviation.value_or(std::numeric_limits<Extended>::quiet_NaN())};
+    for (const auto* v : {&c.Alpha, &c.Beta, &c.Gamma, &c.D})
+      flat.insert(flat.end(), v->begin(), v->end());
+    d["curve"] = py::make_tuple(VectorOf(flat), f.Figures.ResidualDegreesOfFreedom);
+  }
   return d;
 }
 
@@ -171,6 +186,23 @@ TPythonFit FromState(const py::dict& d) {
   if (d.contains("fit_warning")) r.FitWarning = d["fit_warning"].cast<std::string>();
   if (d.contains("statistics_warning"))
     r.StatisticsWarning = d["statistics_warning"].cast<std::string>();
+  if (d.contains("curve")) {
+    const py::tuple t = d["curve"];
+    const auto flat = ValuesOf(OwnArray(t[0]));
+    if (flat.size() < 3 || (flat.size() - 3) % 4 != 0)
+      throw py::value_error("not the state of a FitResult");
+    const std::size_t terms = (flat.size() - 3) / 4;
+    TLeastSquaresStatistics f;
+    f.Curve.Centre = flat[0];
+    f.Curve.Scale = flat[1];
+    if (!std::isnan(flat[2])) f.Figures.ResidualStandardDeviation = flat[2];
+    std::vector<Extended>* vectors[] = {&f.Curve.Alpha, &f.Curve.Beta, &f.Curve.Gamma, &f.Curve.D};
+    for (std::size_t k = 0; k < 4; ++k)
+      vectors[k]->assign(flat.begin() + static_cast<std::ptrdiff_t>(3 + k * terms),
+                         flat.begin() + static_cast<std::ptrdiff_t>(3 + (k + 1) * terms));
+    f.Figures.ResidualDegreesOfFreedom = t[1].cast<std::int64_t>();
+    r.LeastSquares = std::make_shared<const TLeastSquaresStatistics>(std::move(f));
+  }
   return r;
 }
 

@@ -268,6 +268,60 @@ TPlotData MakePendingPlotData(const TFitData& Data, std::int32_t TestNo, std::in
   return plot;
 }
 
+// The degree table's criteria, or why there is none.
+void AddDegrees(const TFitReport& Report, TPlotData& Plot) {
+  TPlotDegrees& d = Plot.Degrees;
+  if (!Report.Degrees) {
+    if (!Report.DegreesError.empty())
+      d.Caption = "No degree table: " + Printable(Report.DegreesError);
+    return;
+  }
+  for (const TDegreeRow& row : Report.Degrees->Rows) {
+    d.Terms.push_back(row.Terms);
+    d.Aic.push_back(row.Aic);
+    d.Bic.push_back(row.Bic);
+    d.AdjustedRSquared.push_back(row.AdjustedRSquared);
+  }
+  d.Chosen = Report.Degrees->ChosenTerms;
+  const std::string weighted = Report.Degrees->Weighted ? " (weighted)" : "";
+  d.Caption = d.Chosen ? "Smallest BIC: " + std::to_string(*d.Chosen) + " terms" + weighted
+                       : "No BIC: no number of terms chosen" + weighted;
+}
+
+// The bands at the curve's abscissas, where the report holds intervals with residual
+// degrees of freedom; a sample where a band leaves the extended range leaves out both.
+void AddBands(const TFitReport& Report, TPlotData& Plot) {
+  if (!Report.Intervals || !Report.IntervalsFit || Plot.Curve.empty()) return;
+  const Extended level = Report.Intervals->Coefficients.Level;
+  std::vector<Extended> x;
+  for (const TPoint& p : Plot.Curve) x.push_back(p.X);
+  std::vector<Extended> fit(x.size()), lower(x.size()), upper(x.size());
+  TPlotBands& b = Plot.Bands;
+  for (const TBand band : {TBand::Confidence, TBand::Prediction}) {
+    std::vector<TPoint>& low = band == TBand::Confidence ? b.ConfidenceLower : b.PredictionLower;
+    std::vector<TPoint>& high = band == TBand::Confidence ? b.ConfidenceUpper : b.PredictionUpper;
+    std::vector<bool> kept(x.size(), true);
+    try {
+      if (!PredictCurve(*Report.IntervalsFit, x, band, level, fit, lower, upper)) return;
+    } catch (const EQuillonError&) {
+      // Somewhere a band leaves the extended range: each sample on its own.
+      for (std::size_t i = 0; i < x.size(); ++i) try {
+          (void)PredictCurve(*Report.IntervalsFit, std::span(&x[i], 1), band, level,
+                             std::span(&fit[i], 1), std::span(&lower[i], 1),
+                             std::span(&upper[i], 1));
+        } catch (const EQuillonError&) {
+          kept[i] = false;
+        }
+    }
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (kept[i]) {
+        low.push_back({x[i], lower[i]});
+        high.push_back({x[i], upper[i]});
+      }
+  }
+  b.Level = Printed("%.*Lg", 6, level * 100) + "%";
+}
+
 TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples) {
   TPlotData plot;
   plot.Title = PlotTitle(Report.DataName, Report.TestNo, Report.NumTerms);
@@ -290,6 +344,7 @@ TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples
     for (std::size_t i = 0; i < plot.NumPoints; ++i) plot.Points.push_back(point(i));
     for (std::size_t i = 0; i < Report.Points.size(); ++i) plot.Residuals.push_back(residual(i));
   }
+  AddDegrees(Report, plot);
 
   if (Report.TooFewPoints) {
     const std::vector<std::string> lines = ReportLines(Report);
@@ -354,6 +409,7 @@ TPlotData MakePlotData(const TFitReport& Report, TPlotCurves Curves, int Samples
       }
     }
   }
+  AddBands(Report, plot);
   return plot;
 }
 

@@ -176,6 +176,60 @@ TJson Comparison(const TMethodComparison& c) {
   return doc;
 }
 
+// The degree table: a row a number of terms.
+TJson Degrees(const TDegreeTable& t) {
+  TJson rows = TJson::array();
+  for (const TDegreeRow& r : t.Rows) {
+    TJson row = TJson::object();
+    row["terms"] = r.Terms;
+    row["df"] = r.DegreesOfFreedom;
+    row["rss"] = r.ResidualSumOfSquares;
+    row["r_squared"] = Optional(r.RSquared);
+    row["adj_r_squared"] = Optional(r.AdjustedRSquared);
+    row["sigma"] = Optional(r.Sigma);
+    row["aic"] = Optional(r.Aic);
+    row["bic"] = Optional(r.Bic);
+    row["f"] = Optional(r.F);
+    row["f_p_value"] = Optional(r.FPValue);
+    row["press"] = Optional(r.Press);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+TJson Intervals(const TFitReport& Report) {
+  TJson doc = TJson::object();
+  if (!Report.Intervals) {
+    doc["error"] = Report.IntervalsError;
+    return doc;
+  }
+  const TIntervals& i = *Report.Intervals;
+  doc["level"] = i.Coefficients.Level;
+  doc["residual_degrees_of_freedom"] = i.ResidualDegreesOfFreedom;
+  doc["t_quantile"] = Optional(i.Coefficients.Quantile);
+  TJson lower = TJson::array(), upper = TJson::array();
+  for (std::size_t k = 0; k < i.Coefficients.Lower.size(); ++k) {
+    lower.push_back(Optional(i.Coefficients.Lower[k]));
+    upper.push_back(Optional(i.Coefficients.Upper[k]));
+  }
+  doc["lower"] = std::move(lower);
+  doc["upper"] = std::move(upper);
+  TJson predictions = TJson::array();
+  for (const TPrediction& p : i.Predictions) {
+    TJson prediction = TJson::object();
+    prediction["x"] = p.X;
+    prediction["fit"] = p.Fit;
+    prediction["standard_error"] = Optional(p.StandardError);
+    prediction["confidence_lower"] = Optional(p.ConfidenceLower);
+    prediction["confidence_upper"] = Optional(p.ConfidenceUpper);
+    prediction["prediction_lower"] = Optional(p.PredictionLower);
+    prediction["prediction_upper"] = Optional(p.PredictionUpper);
+    predictions.push_back(std::move(prediction));
+  }
+  doc["predictions"] = std::move(predictions);
+  return doc;
+}
+
 TJson Document(const TFitReport& Report, const TReportSource& Source) {
   TJson doc = TJson::object();
   if (Source.InputPaths.size() > 1) {
@@ -212,6 +266,17 @@ TJson Document(const TFitReport& Report, const TReportSource& Source) {
     doc["statistics_expected_digits"] = Statistics(*Report.StatisticsDigits, false);
   if (Report.Exact) doc["exact"] = Exact(*Report.Exact);
   if (Report.Comparison) doc["comparison"] = Comparison(*Report.Comparison);
+  const bool degrees = Report.Degrees || !Report.DegreesError.empty();
+  const bool intervals = Report.Intervals || !Report.IntervalsError.empty();
+  if (degrees) {
+    doc["degrees"] = Report.Degrees ? Degrees(*Report.Degrees) : TJson(nullptr);
+    doc["chosen_terms"] = Report.Degrees && Report.Degrees->ChosenTerms
+                              ? TJson(*Report.Degrees->ChosenTerms)
+                              : TJson(nullptr);
+    if (!Report.Degrees) doc["degrees_error"] = Report.DegreesError;
+  }
+  if (intervals) doc["intervals"] = Intervals(Report);
+  if ((degrees || intervals) && Report.Weighted) doc["weighted"] = true;
   return doc;
 }
 

@@ -131,6 +131,103 @@ std::vector<std::string> ExactLines(const TFitReport& Report) {
   return lines;
 }
 
+namespace {
+
+// A real with Digits significant digits in scientific form, right-aligned in Width
+// characters; "n/a" when empty.
+std::string Real(const std::optional<Extended>& Value, int Width, int Digits) {
+  if (!Value) return Padded("n/a", Width);
+  char text[64];
+  std::snprintf(text, sizeof text, "%*.*Le", Width, Digits - 1, *Value);
+  return text;
+}
+
+std::string Count(std::int64_t n, const char* One, const char* Many) {
+  return std::to_string(n) + (n == 1 ? One : Many);
+}
+
+// 95 for 0.95: the level in per cent, as short as it reads.
+std::string Percent(Extended Level) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10Lg", Level * 100);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> DegreeLines(const TFitReport& Report) {
+  std::vector<std::string> lines;
+  if (!Report.Degrees && Report.DegreesError.empty()) return lines;
+  lines.push_back("");
+  const std::string title = Report.Weighted ? "Degrees, weighted" : "Degrees";
+  if (!Report.Degrees) {
+    lines.push_back(title + ": none (" + Report.DegreesError + ")");
+    return lines;
+  }
+  const TDegreeTable& t = *Report.Degrees;
+  const auto rows = static_cast<std::int32_t>(t.Rows.size());
+  lines.push_back(title + ": least-squares fits of 1 to " + Count(rows, " term", " terms") +
+                  " (* the smallest BIC)");
+  lines.push_back(
+      " Terms    DF           RSS            R²   Adjusted R²         Sigma           AIC"
+      "           BIC             F       p value         PRESS");
+  for (const TDegreeRow& row : t.Rows) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%6d%6lld", row.Terms,
+                  static_cast<long long>(row.DegreesOfFreedom));
+    std::string line = head;
+    for (const std::optional<Extended>& figure :
+         {std::optional<Extended>(row.ResidualSumOfSquares), row.RSquared, row.AdjustedRSquared,
+          row.Sigma, row.Aic, row.Bic, row.F, row.FPValue, row.Press})
+      line += Real(figure, 14, 7);
+    if (t.ChosenTerms == row.Terms) line += " *";
+    lines.push_back(line);
+  }
+  if (rows < t.MaxTerms)
+    lines.push_back("(no fit of more terms: x has " +
+                    Count(t.DistinctX, " distinct value", " distinct values") +
+                    (t.Weighted ? " of non-zero weight)" : ")"));
+  if (!t.ChosenTerms) lines.push_back("(none chosen: no fit has a BIC)");
+  return lines;
+}
+
+std::vector<std::string> IntervalLines(const TFitReport& Report) {
+  std::vector<std::string> lines;
+  if (!Report.Intervals && Report.IntervalsError.empty()) return lines;
+  lines.push_back("");
+  if (!Report.Intervals) {
+    lines.push_back("Intervals: none (" + Report.IntervalsError + ")");
+    return lines;
+  }
+  const TIntervals& i = *Report.Intervals;
+  const TCoefficientIntervals& c = i.Coefficients;
+  const std::string level = Percent(c.Level) + " %";
+  const std::string fit = std::string("the least-squares fit of ") +
+                          Count(Report.NumTerms, " term", " terms") +
+                          (Report.Weighted ? ", weighted" : "");
+  const std::string df = Count(i.ResidualDegreesOfFreedom, " degree", " degrees") + " of freedom";
+  lines.push_back(
+      "Confidence intervals at " + level + " (" + fit + "; " +
+      (c.Quantile ? "t = " + StatisticText(c.Quantile, 0) + " on " + df : "none on " + df) + ")");
+  lines.push_back(" Term                 Lower                 Upper");
+  for (std::size_t k = 0; k < c.Lower.size() && k < kNumCoefs; ++k) {
+    char term[16];
+    std::snprintf(term, sizeof term, "%5s", ("X^" + std::to_string(k)).c_str());
+    lines.push_back(term + StatisticText(c.Lower[k]) + StatisticText(c.Upper[k]));
+  }
+  if (i.Predictions.empty()) return lines;
+  lines.push_back("");
+  lines.push_back("Predictions at " + level);
+  lines.push_back(
+      "                    x                   Fit        Standard error      Confidence lower"
+      "      Confidence upper      Prediction lower      Prediction upper");
+  for (const TPrediction& p : i.Predictions)
+    lines.push_back(StatisticText(p.X, 21) + StatisticText(p.Fit) + StatisticText(p.StandardError) +
+                    StatisticText(p.ConfidenceLower) + StatisticText(p.ConfidenceUpper) +
+                    StatisticText(p.PredictionLower) + StatisticText(p.PredictionUpper));
+  return lines;
+}
+
 std::vector<std::string> ComparisonLines(const TFitReport& Report) {
   std::vector<std::string> lines;
   if (!Report.Comparison) return lines;

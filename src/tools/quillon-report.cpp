@@ -171,7 +171,10 @@ struct TOptions {
   bool NoHeader = false;
   bool Json = false, Stats = false, Warn = false, NoWarn = false, Exact = false, Compare = false,
        DropMissing = false;
-  bool Points = true;  // list the point lines; see --points
+  bool Points = true;                   // list the point lines; see --points
+  std::optional<std::int32_t> Degrees;  // --degrees: the table up to this many terms
+  std::optional<std::string> LevelText, Predict;
+  std::optional<Extended> Level;  // --level, or 0.95 with --predict alone
 };
 
 // Every message of the program goes to standard error on one line.
@@ -342,6 +345,27 @@ std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
                "Add every method side by side: normal-equations, power-sums, orthogonal and "
                "exact, with the correct digits of each, the digits expected and the time per "
                "fit");
+  std::int32_t degrees = 0;
+  auto* degreesOption =
+      app.add_option("--degrees", degrees,
+                     "Add the degree table: the least-squares fits of 1 to MAX terms (15 without "
+                     "MAX) with RSS, R², adjusted R², sigma, AIC, BIC, the F test against the "
+                     "fit of one term fewer and PRESS, the smallest BIC marked; weighted with "
+                     "--weights")
+          ->expected(0, 1)
+          ->default_str("15")
+          ->type_name("[MAX]")
+          ->transform(kDecimal)
+          ->check(CLI::Range(1, 15));
+  app.add_option("--level", Options.LevelText,
+                 "Add the confidence intervals of the coefficients at this level (0.95 if only "
+                 "--predict is given), of the least-squares fit of --terms terms, weighted with "
+                 "--weights");
+  app.add_option("--predict", Options.Predict,
+                 "Add the fitted value at each x of this file (one number a line, or its first "
+                 "column; - reads standard input) with its confidence and prediction bands at "
+                 "--level")
+      ->check(kFileName);
   app.add_option("--plot", Options.Plot, "Also draw the fit into this .svg or .png file")
       ->check(kPlotFile);
   app.add_flag("--warn", Options.Warn,
@@ -360,9 +384,26 @@ std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
     return UsageError(std::string(e.what()) + " (see --help)");
   }
   if (version) return WriteStandardOut(std::string("quillon-report ") + QUILLON_VERSION + "\n");
+  if (degreesOption->count() > 0) Options.Degrees = degrees;
   if (!Options.Inputs.empty()) Options.Input = Options.Inputs.front();
-  if (std::count(Options.Inputs.begin(), Options.Inputs.end(), "-") > 1)
-    return UsageError("standard input (--input -) can be read only once (see --help)");
+  if (std::count(Options.Inputs.begin(), Options.Inputs.end(), "-") +
+          (Options.Predict == "-" ? 1 : 0) >
+      1)
+    return UsageError(Options.Predict == "-"
+                          ? "standard input (--input - or --predict -) can be read only once "
+                            "(see --help)"
+                          : "standard input (--input -) can be read only once (see --help)");
+  if (Options.LevelText) {
+    // A decimal, as the data's numbers are written, strictly between 0 and 1.
+    const std::string& text = *Options.LevelText;
+    Extended level = 0;
+    if (!ParseDecimal(text, level) || !(level > 0 && level < 1))
+      return UsageError("--level takes a number above 0 and below 1, such as 0.95: '" + text +
+                        "' (see --help)");
+    Options.Level = level;
+  } else if (Options.Predict) {
+    Options.Level = 0.95L;
+  }
   if (pointsOption->count() == 0) Options.Points = Options.Inputs.size() <= 1;
   if ((!Options.Columns.empty() || Options.DropMissing) && !Options.Input)
     return UsageError("--columns and --drop-missing need --input (see --help)");
@@ -389,10 +430,11 @@ std::optional<int> ParseArguments(int argc, char** argv, TOptions& Options) {
   if (Options.Weights) {
     if (!Options.Input) return UsageError("--weights needs --input (see --help)");
     if (Options.Weights->empty()) return UsageError("--weights needs a column (name or number)");
-    if (!Options.Compare)
+    if (!Options.Compare && !Options.Degrees && !Options.Level)
       return UsageError(
-          "--weights needs --compare: only the orthogonal and exact fits take weights, not the "
-          "fit test's PolyFit or PolynomialCurveFit (see --help)");
+          "--weights needs --compare, --degrees, --level or --predict: only the orthogonal and "
+          "exact fits take weights, not the fit test's PolyFit or PolynomialCurveFit (see "
+          "--help)");
     if (Options.Exact)
       return UsageError(
           "--exact scores the fit test's fit, which takes no weights; with --weights, "
@@ -407,6 +449,7 @@ struct TLoadedData {
   TUserData User;
   TFitData Data;
   TReportSource Source;
+  std::vector<Extended> PredictAt;  // --predict's x values
 };
 
 // Appends the rows of a later data file to Data: its points, their weights, the decimals
@@ -426,6 +469,16 @@ void AppendRows(TUserData& Data, const TUserData& More) {
 
 // Reads the data; a status to exit with when they cannot be had.
 std::optional<int> LoadData(const TOptions& Options, TLoadedData& Run) {
+  if (Options.Predict) {
+    TReadOptions read;
+    read.XOnly = true;
+    read.KeepTexts = false;
+    try {
+      Run.PredictAt = ReadDataFile(*Options.Predict, read).X;
+    } catch (const EDataError& e) {
+      return UsageError("--predict: " + std::string(e.what()));
+    }
+  }
   if (!Options.Input) {
     Run.BuiltIn = LoadDataSet(Options.DataSetNo);
     Run.Data = FitDataOf(Run.BuiltIn);
@@ -474,6 +527,8 @@ int WriteReport(const TFitReport& Report, const TLoadedData& Run, const TOptions
     if (Options.Stats && !Report.Failed()) block(StatisticsLines(Report));
     if (Options.Exact && !Report.Failed()) block(ExactLines(Report));
     if (Options.Compare && !Report.Failed()) block(ComparisonLines(Report));
+    if (!Report.Failed()) block(DegreeLines(Report));
+    if (!Report.Failed()) block(IntervalLines(Report));
   }
   out.Flush();
   if (out.Errno == 0) return 0;
@@ -526,17 +581,24 @@ int Run(int argc, char** argv) {
     target = tools::PlotTarget(options.Plot,
                                options.Input ? tools::InputIdentity(*options.Input) : std::nullopt);
     if (!target.Error.empty()) return UsageError(target.Error);
-    for (std::size_t i = 1; i < options.Inputs.size(); ++i)
-      if (const tools::TPlotTarget other =
-              tools::PlotTarget(options.Plot, tools::InputIdentity(options.Inputs[i]));
-          !other.Error.empty())
-        return UsageError(other.Error);
+    std::vector<std::string> others(options.Inputs.begin() + (options.Inputs.empty() ? 0 : 1),
+                                    options.Inputs.end());
+    if (options.Predict) others.push_back(*options.Predict);
+    for (const std::string& other : others)
+      if (const tools::TPlotTarget checked =
+              tools::PlotTarget(options.Plot, tools::InputIdentity(other));
+          !checked.Error.empty())
+        return UsageError(checked.Error);
   }
 
   TLoadedData data;
   if (const std::optional<int> status = LoadData(options, data)) return *status;
   const TFitReport report = MakeFitReport(data.Data, options.TestNo, options.NumTerms,
-                                          {.Exact = options.Exact, .Compare = options.Compare});
+                                          {.Exact = options.Exact,
+                                           .Compare = options.Compare,
+                                           .DegreesUpTo = options.Degrees,
+                                           .Level = options.Level,
+                                           .PredictAt = data.PredictAt});
 
   int status = WriteReport(report, data, options);
   if (report.Failed()) {

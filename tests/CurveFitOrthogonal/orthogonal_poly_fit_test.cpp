@@ -251,6 +251,162 @@ TEST(OrthogonalPolyFit, IntegerWeightsRepeatPoints) {
         << k;
 }
 
+// ---- The nested fits and the curve ------------------------------------------------------
+
+// Points of a noisy quartic, with x off centre and the weights of every kind: ones, a zero,
+// and large and small ones.
+struct NestedData {
+  Reals X, Y, W;
+};
+
+NestedData Noisy(bool Weighted) {
+  NestedData d;
+  for (int i = 0; i < 23; ++i) {
+    const Extended x = 1990 + 0.5L * i;
+    const Extended u = (x - 1995) / 5;
+    const Extended noise = static_cast<Extended>((i * 7919) % 23 - 11) / 40;
+    d.X.push_back(x);
+    d.Y.push_back(3 - u + 2 * u * u - u * u * u * u / 2 + noise);
+    d.W.push_back(!Weighted ? 1 : i == 5 ? 0 : 0.25L + static_cast<Extended>(i % 5));
+  }
+  if (!Weighted) d.W.clear();
+  return d;
+}
+
+// Every fit of m terms that the fit of NumTerms passes on its way: its RSS is the one the fit
+// of m terms reports, to the bit, and the larger fit's own outputs are those of the call
+// without the nested fits, to the bit.
+TEST(OrthogonalPolyFit, NestedFitsAreTheSmallerFitsToTheLastBit) {
+  for (const bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "weighted" : "unweighted");
+    const NestedData d = Noisy(weighted);
+    const auto n = static_cast<std::int32_t>(d.X.size());
+    constexpr std::int32_t kTerms = 7;
+    Reals plain(kTerms), withNested(kTerms);
+    TOrthogonalFitStatistics a, b;
+    TNestedFits nested;
+    OrthogonalPolyFit(d.X, d.Y, d.W, plain, a, n, kTerms);
+    OrthogonalPolyFit(d.X, d.Y, d.W, withNested, b, nested, n, kTerms);
+    EXPECT_EQ(plain, withNested);
+    EXPECT_EQ(a.ResidualSumOfSquares, b.ResidualSumOfSquares);
+    EXPECT_EQ(a.TermSumsOfSquares, b.TermSumsOfSquares);
+    EXPECT_EQ(a.InverseDiagonal, b.InverseDiagonal);
+    EXPECT_EQ(a.CoefficientErrorBounds, b.CoefficientErrorBounds);
+    EXPECT_EQ(a.Curve.D, b.Curve.D);
+    ASSERT_EQ(nested.ResidualSumsOfSquares.size(), static_cast<std::size_t>(kTerms));
+    for (std::int32_t m = 1; m <= kTerms; ++m) {
+      Reals coefs(static_cast<std::size_t>(m));
+      TOrthogonalFitStatistics own;
+      OrthogonalPolyFit(d.X, d.Y, d.W, coefs, own, n, m);
+      EXPECT_EQ(nested.ResidualSumsOfSquares[static_cast<std::size_t>(m - 1)],
+                own.ResidualSumOfSquares)
+          << m << " terms";
+      EXPECT_EQ(nested.SaturatedPoints[static_cast<std::size_t>(m - 1)], 0);
+    }
+  }
+}
+
+// PRESS against its definition: each point left out in turn (a weight of 0), the fit of the
+// rest predicting it. The refits round differently; on these data the two agree to 1e-15.
+TEST(OrthogonalPolyFit, PressIsTheLeaveOneOutPredictionError) {
+  for (const bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "weighted" : "unweighted");
+    const NestedData d = Noisy(weighted);
+    const auto n = static_cast<std::int32_t>(d.X.size());
+    constexpr std::int32_t kTerms = 6;
+    Reals coefs(kTerms);
+    TOrthogonalFitStatistics statistics;
+    TNestedFits nested;
+    OrthogonalPolyFit(d.X, d.Y, d.W, coefs, statistics, nested, n, kTerms);
+    for (std::int32_t m = 1; m <= kTerms; ++m) {
+      Extended press = 0;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const Extended w = weighted ? d.W[static_cast<std::size_t>(i)] : 1;
+        if (w == 0) continue;
+        Reals without = weighted ? d.W : Reals(d.X.size(), 1);
+        without[static_cast<std::size_t>(i)] = 0;
+        Reals c(static_cast<std::size_t>(m));
+        TOrthogonalFitStatistics s;
+        OrthogonalPolyFit(d.X, d.Y, without, c, s, n, m);
+        Reals value(1);
+        EvaluateOrthogonalCurve(s.Curve, Reals{d.X[static_cast<std::size_t>(i)]}, value, {});
+        const Extended e = w * (d.Y[static_cast<std::size_t>(i)] - value[0]);
+        press += e * e;
+      }
+      const Extended got = nested.PredictionSumsOfSquares[static_cast<std::size_t>(m - 1)];
+      EXPECT_LE(Distance(got, press), 1e-15L * press) << m << " terms";
+    }
+  }
+}
+
+// Where the distinct x values are as many as the terms, a point alone at its x has leverage
+// 1: leaving it out leaves the fit undetermined, and PRESS counts it instead of dividing
+// by rounding. Repeated x values keep their leverage below 1.
+TEST(OrthogonalPolyFit, APointTheFitPassesThroughIsCountedNotDividedBy) {
+  const Reals x{0, 0, 1, 2, 2, 3}, y{1, 1.5L, 2, 0, 0.5L, 4};
+  Reals coefs(4);
+  TOrthogonalFitStatistics statistics;
+  TNestedFits nested;
+  OrthogonalPolyFit(x, y, {}, coefs, statistics, nested, 6, 4);
+  EXPECT_EQ(nested.SaturatedPoints, (std::vector<std::int32_t>{0, 0, 0, 2}));  // x = 1 and 3
+  EXPECT_GT(nested.PredictionSumsOfSquares[2], 0);
+}
+
+// The curve gives the fitted polynomial's values where its power-basis coefficients do,
+// and variance factors that are the leverages at the points: w_i²·factor(x_i) sums to the
+// number of terms (the trace of the hat matrix).
+TEST(OrthogonalPolyFit, TheCurveGivesValuesAndLeverages) {
+  for (const bool weighted : {false, true}) {
+    SCOPED_TRACE(weighted ? "weighted" : "unweighted");
+    NestedData d = Noisy(weighted);
+    for (Extended& x : d.X) x -= 1995;  // powers of x that keep their digits
+    const auto n = static_cast<std::int32_t>(d.X.size());
+    constexpr std::int32_t kTerms = 5;
+    Reals coefs(kTerms);
+    TOrthogonalFitStatistics statistics;
+    OrthogonalPolyFit(d.X, d.Y, d.W, coefs, statistics, n, kTerms);
+    const Reals at{-6, -5, -0.3L, 0, 2.5L, 6, 7.25L};
+    Reals values(at.size()), factors(at.size());
+    EvaluateOrthogonalCurve(statistics.Curve, at, values, factors);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      Extended power = 1, expected = 0;
+      for (const Extended c : coefs) expected += c * power, power *= at[i];
+      EXPECT_LE(Distance(values[i], expected), 1e3L * kEpsilon * std::fabs(expected)) << at[i];
+      EXPECT_GT(factors[i], 0);
+    }
+    Reals fitted(d.X.size()), leverages(d.X.size());
+    EvaluateOrthogonalCurve(statistics.Curve, d.X, fitted, leverages);
+    Extended trace = 0;
+    for (std::size_t i = 0; i < d.X.size(); ++i) {
+      const Extended w = weighted ? d.W[i] : 1;
+      trace += w * w * leverages[i];
+    }
+    EXPECT_LE(Distance(trace, kTerms), 1e3L * kEpsilon);
+  }
+}
+
+TEST(OrthogonalPolyFit, TheCurveRefusesWhatItCannotEvaluate) {
+  Reals coefs(3);
+  TOrthogonalFitStatistics s;
+  OrthogonalPolyFit(Reals{0, 1, 2, 3}, Reals{1, 0, 2, 5}, {}, coefs, s, 4, 3);
+  Reals one(1), two(2);
+  EXPECT_ERROR(EvaluateOrthogonalCurve(TOrthogonalCurve{}, Reals{1}, one, {}), EMathError,
+               "EvaluateOrthogonalCurve: the curve has no terms");
+  TOrthogonalCurve uneven = s.Curve;
+  uneven.Gamma.pop_back();
+  EXPECT_ERROR(EvaluateOrthogonalCurve(uneven, Reals{1}, one, {}), EMathError,
+               "EvaluateOrthogonalCurve: the curve's vectors differ in length");
+  EXPECT_ERROR(EvaluateOrthogonalCurve(s.Curve, Reals{1, 2}, one, {}), ERangeError,
+               "Range check error");
+  EXPECT_ERROR(EvaluateOrthogonalCurve(s.Curve, Reals{1, 2}, two, one), ERangeError,
+               "Range check error");
+  EXPECT_ERROR(EvaluateOrthogonalCurve(s.Curve, Reals{1, 1e3000L}, two, two), EOverflow,
+               "Floating point overflow");
+  EXPECT_ERROR(
+      EvaluateOrthogonalCurve(s.Curve, Reals{std::numeric_limits<Extended>::quiet_NaN()}, one, {}),
+      EInvalidOp, "Invalid floating point operation");
+}
+
 // ---- NIST's polynomial problems against their certified values -------------------------
 
 struct TCertified {

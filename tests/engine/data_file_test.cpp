@@ -467,6 +467,43 @@ TEST(DataFile, WeightsAreAColumnOfFiniteNumbersNotNegative) {
   EXPECT_THROW(ParseData("w,a,b,c\n1,2,3,4\n", "four.csv", many), EColumnChoiceNeeded);
 }
 
+// x values alone (quillon-report --predict): one number a line, with or without a header,
+// or the first column (or the chosen one) of a wider file; faults as in any data file.
+TEST(DataFile, XValuesAloneAreOneColumn) {
+  TReadOptions xOnly;
+  xOnly.XOnly = true;
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<Extended> x;
+  } const cases[] = {
+      {"one a line", "1\n2.5\n# a comment\n\n-3e2\n", {1, 2.5L, -300}},
+      {"a header", "year\n1990\n1990.5\n", {1990, 1990.5L}},
+      {"the first of two columns", "x,y\n1,2\n3,4\n", {1, 3}},
+      {"a decimal comma", "x;n\n1,5;7\n", {1.5L}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TUserData data = ParseData(c.text, "at.csv", xOnly);
+    EXPECT_EQ(data.X, c.x);
+    EXPECT_TRUE(data.Y.empty());
+  }
+  TReadOptions second = xOnly;
+  second.Columns = TColumnChoice{"b", ""};
+  EXPECT_EQ(ParseData("a,b\n1,2\n3,4\n", "at.csv", second).X, (std::vector<Extended>{2, 4}));
+  EXPECT_ERROR(ParseData("1\nx\n", "at.csv", xOnly), EDataError,
+               "at.csv, line 2, column 1: expected a number for x, found \"x\"");
+  EXPECT_ERROR(ParseData("1\n2 3\n", "at.csv", xOnly), EDataError,
+               "at.csv, line 2, column 2: expected the end of the line after x, found \"3\"");
+  EXPECT_ERROR(ParseData("# nothing\n", "at.csv", xOnly), EDataError,
+               "at.csv: no data points; expected lines of one number, x");
+  EXPECT_THROW(ParseData("1\nNA\n", "at.csv", xOnly), EMissingValues);
+  TReadOptions weighted = xOnly;
+  weighted.Weights = "2";
+  EXPECT_ERROR(ParseData("1,2\n", "at.csv", weighted), EReadOptionError,
+               "x values alone take no weights");
+}
+
 TEST(DataFile, ColumnsArePickedByNameOrNumber) {
   const std::string text = ",Girth,Height,Volume\n0,8.3,70,10.3\n1,8.6,65,10.3\n";
   const TUserData byName =

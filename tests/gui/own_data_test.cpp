@@ -9,7 +9,11 @@
 #include "testing/gui_driver.h"
 #include "headless_reports.h"
 #include "engine/data_file.h"
+#include "engine/data_sets.h"
+#include "engine/degree_table.h"
+#include "engine/fit_data.h"
 #include "engine/fit_report.h"
+#include "plot/plot_painter.h"
 #include "report/report_lines.h"
 
 #include <QDialogButtonBox>
@@ -29,7 +33,15 @@
 #include <string>
 #include <vector>
 
+using quillon::DegreeTable;
+using quillon::FitDataOf;
+using quillon::LoadDataSet;
+using quillon::TDegreeTable;
+using quillon::TFitData;
 using quillon::TFormMain;
+using quillon::TPlotBands;
+using quillon::TPlotDegrees;
+using quillon::TPlotWindow;
 using quillon::gui_test::BuiltInReport;
 using quillon::gui_test::FileReport;
 using quillon::gui_test::TErrorRecorder;
@@ -454,6 +466,63 @@ class TestOwnData : public QObject {
     QCOMPARE(Shown(), before);
     form->udNumTerms.Click(quillon::widgets::TUpDownButton::Up);
     QVERIFY(!form->PlotWindow.isVisible());  // a run does not bring it back
+#endif
+  }
+
+  // The degree panel shows the engine's degree table of the run's data with its choice; a
+  // click on a number of terms sets Terms (within its range) and runs the fit; the bands
+  // check box shades the least-squares fit's bands at the curve's abscissas.
+  void degreePanelSetsTermsAndBandsAreDrawn() {
+#if !QUILLON_WITH_PLOT
+    QSKIP("built without the plot window (QUILLON_BUILD_PLOT=OFF)");
+#else
+    QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    TPlotWindow& window = form->PlotWindow;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const quillon::TFitDataSet set = LoadDataSet(1);
+    const TFitData data = FitDataOf(set);
+    const TDegreeTable table = DegreeTable(data.X, data.Y, {}, data.NumPoints, 15);
+    const TPlotDegrees& degrees = window.pnlDegrees.Plot().Degrees;
+    QCOMPARE(degrees.Terms.size(), table.Rows.size());
+    QVERIFY(degrees.Chosen.has_value());
+    QCOMPARE(degrees.Chosen, table.ChosenTerms);
+    QCOMPARE(degrees.Caption, "Smallest BIC: " + std::to_string(*table.ChosenTerms) + " terms");
+    for (std::size_t i = 0; i < table.Rows.size(); ++i) QCOMPARE(degrees.Bic[i], table.Rows[i].Bic);
+
+    // Bands: left out until asked for, then as many samples as the curve, lower below upper,
+    // the prediction band the wider.
+    QVERIFY(window.Canvas.Plot().Bands.Empty());
+    window.cbBands.setChecked(true);
+    const TPlotBands& bands = window.Canvas.Plot().Bands;
+    QCOMPARE(bands.Level, std::string("95%"));
+    QCOMPARE(bands.ConfidenceLower.size(), window.Canvas.Plot().Curve.size());
+    for (std::size_t i = 0; i < bands.ConfidenceLower.size(); ++i) {
+      QVERIFY(bands.PredictionLower[i].Y < bands.ConfidenceLower[i].Y);
+      QVERIFY(bands.ConfidenceLower[i].Y < bands.ConfidenceUpper[i].Y);
+      QVERIFY(bands.ConfidenceUpper[i].Y < bands.PredictionUpper[i].Y);
+    }
+    window.cbBands.setChecked(false);
+    QVERIFY(window.Canvas.Plot().Bands.Empty());
+
+    window.tabPicture.setCurrentWidget(&window.pnlDegrees);
+    QVERIFY(window.pnlDegrees.isVisible());
+    const auto click = [&window](std::int32_t Terms) {
+      const QPointF at = quillon::plot::DegreePoint(QRectF(window.pnlDegrees.rect()),
+                                                    window.pnlDegrees.Plot(), Terms);
+      QTest::mouseClick(&window.pnlDegrees, Qt::LeftButton, {}, at.toPoint());
+    };
+    click(5);
+    QCOMPARE(form->udNumTerms.Position(), 5);
+    QCOMPARE(form->eNumTerms.text(), QStringLiteral("5"));
+    QTRY_COMPARE(window.Canvas.Plot().Title, std::string("Morvel Data, fit test 1, 5 terms"));
+    QVERIFY(Shown().contains(QStringLiteral("Coefficients")));
+    click(1);  // below the selector's range: its least, 2 terms
+    QCOMPARE(form->udNumTerms.Position(), 2);
+    QTRY_COMPARE(window.Canvas.Plot().Title, std::string("Morvel Data, fit test 1, 2 terms"));
+    // A click beside the chart chooses nothing.
+    QTest::mouseClick(&window.pnlDegrees, Qt::LeftButton, {}, QPoint(1, 1));
+    QCOMPARE(form->udNumTerms.Position(), 2);
+    QVERIFY(recorder->messages.isEmpty());
 #endif
   }
 

@@ -25,7 +25,10 @@ def test_the_package_is_the_installed_one_with_its_metadata():
     assert {"quillon/__init__.py", "quillon/_quillon.pyi", "quillon/py.typed"} <= files
     requirements = [r.replace(" ", "").replace("(", "").replace(")", "")
                     for r in importlib.metadata.requires("quillon")]
-    assert requirements == ["numpy>=1.21"]
+    # numpy alone; matplotlib (FitResult.plot) and dask (quillon.dask) are extras.
+    assert [r for r in requirements if ";" not in r] == ["numpy>=1.21"]
+    assert sorted(r.split(";")[1] for r in requirements if ";" in r) == [
+        "extra=='dask'", "extra=='plot'"]
 
 
 def test_the_stubs_and_the_marker_lie_beside_the_module():
@@ -60,12 +63,14 @@ def test_mypy_catches_what_the_stubs_rule_out(tmp_path):
         quillon.polyfit([1.0, 2.0], [1.0, 2.0], deg="2")
         text: str = quillon.polyfit([1.0, 2.0], [1.0, 2.0], 2).terms
         quillon.polyfit([1.0, 2.0], [1.0, 2.0], 2).statistics["r2"]
+        quillon.polyfit([1.0, 2.0], [1.0, 2.0], 2).predict([1.0], "band")
+        quillon.degree_table([1.0, 2.0], [1.0, 2.0], max_deg="2")
         """))
     run = mypy(tmp_path, misuse)
     assert run.returncode == 1
     lines = sorted({int(line.split(":")[1]) for line in run.stdout.splitlines()
                     if ": error:" in line})
-    assert lines == [2, 3, 4, 5], run.stdout
+    assert lines == [2, 3, 4, 5, 6, 7], run.stdout
 
 
 def test_the_hooks_of_the_tests_are_in_quillon_testing_alone():

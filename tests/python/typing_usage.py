@@ -27,8 +27,16 @@ def fit_and_report() -> str:
     weights = exact.w
     total = 0 if weights is None else len(weights)
     value = fit.polynomial()(2.5)
+    table: quillon.DegreeTable = quillon.degree_table(x, y, max_deg=4)
+    chosen: int | None = table.chosen_terms
+    bic: npt.NDArray[numpy.longdouble] = table.bic
+    ends: npt.NDArray[numpy.longdouble] = fit.confint(0.9)
+    curve: npt.NDArray[numpy.longdouble] = fit.predict([1.5, 2.5])
+    band = fit.predict([1.5], "prediction", level=0.99)
+    lower: npt.NDArray[numpy.longdouble] = band[1]
     return json.dumps([name, str(coef[0]), str(r_squared), exact.to_dict(), len(columns),
-                       message, total, str(value), fit.condition_number is None])
+                       message, total, str(value), fit.condition_number is None, chosen,
+                       str(bic[0]), str(ends[0, 0]), str(curve[0]), str(lower[0])])
 
 
 def fit_with_dask() -> str:

@@ -290,5 +290,50 @@ TEST(MakePlotDataTest, HugeNamesAreCut) {
   EXPECT_EQ(plot.Title, std::string(200, 'd') + "…, fit test 3, 0 terms");
 }
 
+// With intervals, the picture holds the least-squares fit's bands at the curve's abscissas,
+// each end the engine's to the bit; with a degree table, its criteria and its choice.
+// Without either, neither.
+TEST(MakePlotDataTest, BandsAndDegreesAreTheEnginesFigures) {
+  const TFitDataSet set = LoadDataSet(1);
+  const TFitData data = FitDataOf(set);
+  const TPlotData plain = MakePlotData(MakeFitReport(data, 1, 4));
+  EXPECT_TRUE(plain.Bands.Empty());
+  EXPECT_TRUE(plain.Degrees.Empty());
+
+  const TFitReport report = MakeFitReport(data, 1, 4, {.DegreesUpTo = 6, .Level = 0.9L});
+  const TPlotData plot = MakePlotData(report);
+  ASSERT_TRUE(report.IntervalsFit) << report.IntervalsError;
+  ASSERT_FALSE(plot.Bands.Empty());
+  EXPECT_EQ(plot.Bands.Level, "90%");
+  ASSERT_EQ(plot.Bands.ConfidenceLower.size(), plot.Curve.size());
+  ASSERT_EQ(plot.Bands.PredictionUpper.size(), plot.Curve.size());
+  std::vector<Extended> x;
+  for (const TPoint& p : plot.Curve) x.push_back(p.X);
+  std::vector<Extended> fit(x.size()), lower(x.size()), upper(x.size());
+  ASSERT_TRUE(PredictCurve(*report.IntervalsFit, x, TBand::Prediction, 0.9L, fit, lower, upper));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    EXPECT_EQ(plot.Bands.PredictionLower[i].X, x[i]);
+    EXPECT_EQ(plot.Bands.PredictionLower[i].Y, lower[i]);
+    EXPECT_EQ(plot.Bands.PredictionUpper[i].Y, upper[i]);
+    EXPECT_LT(plot.Bands.ConfidenceLower[i].Y, plot.Bands.ConfidenceUpper[i].Y);
+  }
+
+  ASSERT_TRUE(report.Degrees);
+  ASSERT_EQ(plot.Degrees.Terms.size(), report.Degrees->Rows.size());
+  for (std::size_t i = 0; i < plot.Degrees.Terms.size(); ++i) {
+    EXPECT_EQ(plot.Degrees.Terms[i], report.Degrees->Rows[i].Terms);
+    EXPECT_EQ(plot.Degrees.Aic[i], report.Degrees->Rows[i].Aic);
+    EXPECT_EQ(plot.Degrees.AdjustedRSquared[i], report.Degrees->Rows[i].AdjustedRSquared);
+  }
+  EXPECT_EQ(plot.Degrees.Chosen, report.Degrees->ChosenTerms);
+  EXPECT_EQ(plot.Degrees.Caption,
+            "Smallest BIC: " + std::to_string(*report.Degrees->ChosenTerms) + " terms");
+
+  // A fit through every point has no band.
+  const TFitDataSet eight = LoadDataSet(8);
+  const TFitData three = FitDataOf(eight);
+  EXPECT_TRUE(MakePlotData(MakeFitReport(three, 3, 2, {.Level = 0.95L})).Bands.Empty());
+}
+
 }  // namespace
 }  // namespace quillon

@@ -1,5 +1,9 @@
 // Runs the built quillon-report command as a process and checks what it writes.
+#include "engine/data_file.h"
 #include "engine/data_sets.h"
+#include "engine/degree_table.h"
+#include "engine/intervals.h"
+#include "engine/statistics.h"
 #include "engine/fit_report.h"
 #include "report/report_lines.h"
 #include "report/format.h"
@@ -1091,6 +1095,168 @@ TEST(QuillonReportCompare, EveryMethodSideBySide) {
         << key;
 }
 
+// --degrees: the table's text block after the report, and the JSON's rows carrying the
+// engine's very figures; without MAX, up to 15 terms or as many as x has distinct values,
+// the fit through every point with its undefined figures null.
+TEST(QuillonReportDegrees, TextAndJsonCarryTheTable) {
+  const std::string women = QUILLON_TEST_DATA "/r/women.csv";
+  const TRun text = RunReport({"--input", women, "--degrees", "6", "--no-points"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> lines = SplitLines(text.out);
+  const auto title = std::find(lines.begin(), lines.end(),
+                               "Degrees: least-squares fits of 1 to 6 terms (* the smallest BIC)");
+  ASSERT_NE(title, lines.end()) << text.out;
+  ASSERT_GE(lines.end() - title, 8);
+  EXPECT_EQ(title[-1], "");
+  EXPECT_EQ(title[1],
+            " Terms    DF           RSS            R²   Adjusted R²         Sigma           AIC"
+            "           BIC             F       p value         PRESS");
+  EXPECT_EQ(title[2].substr(0, 26), "     1    14  3.362933e+03");
+  EXPECT_EQ(title[6].substr(title[6].size() - 2), " *");  // 5 terms: the smallest BIC
+  EXPECT_NE(title[7].back(), '*');                        // 6 terms
+
+  const TUserData data = ReadDataFile(women);
+  const TDegreeTable table = DegreeTable(data.X, data.Y, {}, data.NumPoints(), 15);
+  const TRun json = RunReport({"--input", women, "--degrees", "--no-points", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const TJson doc = TJson::parse(json.out);
+  ASSERT_EQ(doc["degrees"].size(), 15u);
+  EXPECT_EQ(doc["chosen_terms"], 8);  // 15 points: BIC's log n charges little for a term
+  EXPECT_FALSE(doc.contains("weighted"));
+  for (std::size_t m = 0; m < 15; ++m) {
+    SCOPED_TRACE(std::to_string(m + 1) + " terms");
+    const TJson& row = doc["degrees"][m];
+    const TDegreeRow& r = table.Rows[m];
+    EXPECT_EQ(row["terms"], r.Terms);
+    EXPECT_EQ(row["df"], r.DegreesOfFreedom);
+    EXPECT_TRUE(SameBits(row["rss"].get<Extended>(), r.ResidualSumOfSquares));
+    for (const auto& [key, value] : {std::pair{"r_squared", r.RSquared},
+                                     {"adj_r_squared", r.AdjustedRSquared},
+                                     {"sigma", r.Sigma},
+                                     {"aic", r.Aic},
+                                     {"bic", r.Bic},
+                                     {"f", r.F},
+                                     {"f_p_value", r.FPValue},
+                                     {"press", r.Press}}) {
+      ASSERT_EQ(row[key].is_null(), !value.has_value()) << key;
+      if (value) {
+        EXPECT_TRUE(SameBits(row[key].get<Extended>(), *value)) << key;
+      }
+    }
+  }
+  EXPECT_TRUE(doc["degrees"][14]["sigma"].is_null());  // 15 points, 15 terms
+
+  // Weighted: the flag, and the rows of the weighted fits.
+  const TRun weighted = RunReport({"--input", QUILLON_TEST_DATA "/../../docs/examples/weighted.csv",
+                                   "--columns", "x,y,w", "--degrees", "3", "--json"});
+  ASSERT_EQ(weighted.status, 0) << weighted.err;
+  const TJson w = TJson::parse(weighted.out);
+  EXPECT_EQ(w["weighted"], true);
+  EXPECT_EQ(w["degrees"].size(), 3u);
+  EXPECT_EQ(w["degrees"][0]["df"], 8);  // ten readings, one of weight 0
+}
+
+// --level and --predict: the coefficients' intervals and the bands at each x of the file,
+// the engine's figures to the bit; 0.95 without --level; the x values from standard input
+// too.
+TEST(QuillonReportIntervals, PredictsAtEachXOfTheFile) {
+  const std::string cars = QUILLON_TEST_DATA "/r/cars.csv";
+  const auto dir = std::filesystem::path(::testing::TempDir());
+  const std::string at = (dir / "quillon_predict_at.txt").string();
+  WriteFile(at, "speed\n4\n12.5\n# beyond the data\n30\n");
+  const TRun json =
+      RunReport({"--input", cars, "--terms", "3", "--predict", at, "--no-points", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const TJson doc = TJson::parse(json.out)["intervals"];
+  const TUserData data = ReadDataFile(cars);
+  const auto fit = LeastSquaresStatistics(data.X, data.Y, {}, data.NumPoints(), 3);
+  ASSERT_TRUE(fit);
+  const TIntervals expected = Intervals(*fit, 0.95L, std::vector<Extended>{4, 12.5L, 30});
+  EXPECT_TRUE(SameBits(doc["level"].get<Extended>(), 0.95L));
+  EXPECT_EQ(doc["residual_degrees_of_freedom"], 47);
+  EXPECT_TRUE(SameBits(doc["t_quantile"].get<Extended>(), *expected.Coefficients.Quantile));
+  for (std::size_t j = 0; j < 3; ++j) {
+    EXPECT_TRUE(SameBits(doc["lower"][j].get<Extended>(), *expected.Coefficients.Lower[j]));
+    EXPECT_TRUE(SameBits(doc["upper"][j].get<Extended>(), *expected.Coefficients.Upper[j]));
+  }
+  ASSERT_EQ(doc["predictions"].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const TJson& p = doc["predictions"][i];
+    const TPrediction& e = expected.Predictions[i];
+    EXPECT_TRUE(SameBits(p["x"].get<Extended>(), e.X));
+    EXPECT_TRUE(SameBits(p["fit"].get<Extended>(), e.Fit));
+    EXPECT_TRUE(SameBits(p["standard_error"].get<Extended>(), *e.StandardError));
+    EXPECT_TRUE(SameBits(p["confidence_lower"].get<Extended>(), *e.ConfidenceLower));
+    EXPECT_TRUE(SameBits(p["prediction_upper"].get<Extended>(), *e.PredictionUpper));
+  }
+
+  const TRun text = RunReport(
+      {"--input", cars, "--terms", "3", "--level", "0.9", "--predict", "-", "--no-points"}, {},
+      "4\n30\n");
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> lines = SplitLines(text.out);
+  const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("Confidence intervals at 90 % (the least-squares fit of 3 terms; t = ", 0) == 0;
+  });
+  ASSERT_NE(title, lines.end()) << text.out;
+  ASSERT_EQ(lines.end() - title, 10);
+  EXPECT_EQ(title[1], " Term                 Lower                 Upper");
+  EXPECT_EQ(title[6], "Predictions at 90 %");
+  EXPECT_EQ(title[8].substr(0, 21), " 4.00000000000000e+00");
+
+  // --level alone: the coefficients' intervals, no predictions.
+  const TJson levelOnly =
+      TJson::parse(RunReport({"--input", cars, "--level", "0.5", "--no-points", "--json"}).out);
+  EXPECT_TRUE(levelOnly["intervals"]["predictions"].empty());
+  EXPECT_EQ(levelOnly["intervals"]["lower"].size(), 3u);
+}
+
+// What the new options refuse: a usage error (status 2) with one line and nothing written.
+TEST(QuillonReportIntervals, RefusesWhatCannotBe) {
+  const std::string cars = QUILLON_TEST_DATA "/r/cars.csv";
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } const cases[] = {
+      {{"--level", "1.5"},
+       "quillon-report: --level takes a number above 0 and below 1, such as 0.95: '1.5' (see "
+       "--help)\n"},
+      {{"--level", "95%"},
+       "quillon-report: --level takes a number above 0 and below 1, such as 0.95: '95%' (see "
+       "--help)\n"},
+      {{"--degrees", "0"}, nullptr},
+      {{"--degrees", "16"}, nullptr},
+      {{"--predict", QUILLON_TEST_DATA "/no such file"}, nullptr},
+      {{"--input", "-", "--predict", "-"},
+       "quillon-report: standard input (--input - or --predict -) can be read only once (see "
+       "--help)\n"},
+      {{"--input", QUILLON_TEST_DATA "/../../docs/examples/weighted.csv", "--weights", "w"},
+       "quillon-report: --weights needs --compare, --degrees, --level or --predict: only the "
+       "orthogonal and exact fits take weights, not the fit test's PolyFit or "
+       "PolynomialCurveFit (see --help)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const TRun run = RunReport(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(SplitLines(run.err).size(), 1u) << run.err;
+    if (c.message != nullptr) {
+      EXPECT_EQ(run.err, c.message);
+    }
+  }
+  const TRun bad = RunReport({"--input", cars, "--predict", "-"}, {}, "4\nfast\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "quillon-report: --predict: standard input, line 2, column 1: expected a number for "
+            "x, found \"fast\"\n");
+  // An x so far out that the curve leaves the extended range: the block says why.
+  const TRun far = RunReport({"--input", cars, "--predict", "-", "--no-points"}, {}, "1e3000\n");
+  EXPECT_EQ(far.status, 0);
+  EXPECT_NE(far.out.find("\nIntervals: none (Floating point overflow)\n"), std::string::npos)
+      << far.out;
+}
+
 namespace fs = std::filesystem;
 
 // AddressSanitizer reserves terabytes of address space: a program built with it cannot
@@ -1449,7 +1615,7 @@ TEST(QuillonReportSafety, APlotModuleOfAnotherVersionIsRefused) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "quillon-report: the plotting library quillon-plot.so has interface version "
-            "999, this program needs version 3; install both from the same build\n");
+            "999, this program needs version 4; install both from the same build\n");
   EXPECT_FALSE(fs::exists(folder.Path + "/p.svg"));
 }
 

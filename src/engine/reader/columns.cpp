@@ -52,7 +52,10 @@ void TColumns::Fix(std::size_t Fields, bool Preview) {
   data_.NumColumns = columns_;
   data_.Columns = header_ ? headerNames_ : std::vector<std::string>();
   if (options_.Weights) data_.WColumn = ColumnOf(*options_.Weights);
-  if (options_.Columns) {
+  if (options_.XOnly) {
+    data_.XColumn = options_.Columns ? ColumnOf(options_.Columns->X) : 0;
+    data_.YColumn = -1;
+  } else if (options_.Columns) {
     data_.XColumn = ColumnOf(options_.Columns->X);
     data_.YColumn = ColumnOf(options_.Columns->Y);
   } else if (options_.Weights && columns_ == 3) {

@@ -114,6 +114,8 @@ void CheckReadOptions(const TReadOptions& Options) {
                              "a missing-value marker is at most 64 characters on one line");
   if (Options.SkipRows < 0)
     throw EReadOptionError(TReadOption::SkipRows, "the lines to skip are 0 or more");
+  if (Options.XOnly && Options.Weights)
+    throw EReadOptionError(TReadOption::Weights, "x values alone take no weights");
 }
 
 namespace reader {

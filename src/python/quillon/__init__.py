@@ -22,12 +22,22 @@ quillon.AccuracyWarning.
 quillon.PowerSums sums points exactly in parts (chunks, files, processes) and merges them in
 any order into the very fit method="exact" gives over all of them; quillon.dask runs it on
 dask arrays and dataframes.
+
+Which degree, and how sure: quillon.degree_table() lists RSS, R², adjusted R², sigma, AIC,
+BIC, the F test against a term fewer and PRESS for every number of terms from one orthogonal
+fit, and picks the smallest BIC; FitResult.confint() and FitResult.predict() give R's
+confint and predict intervals:
+
+    >>> table = quillon.degree_table(x, 1 + 2 * x + 3 * x**2 + [0.1, -0.2, 0.2, -0.1], 3)
+    >>> table.terms, table.chosen_terms
+    (array([1, 2, 3]), 3)
 """
 from quillon._quillon import (
     EXACT_MAX_TERMS,
     AccuracyWarning,
     DataError,
     DataWarning,
+    DegreeTable,
     Error,
     FitResult,
     FloatOverflowError,
@@ -40,6 +50,7 @@ from quillon._quillon import (
     ZeroDivideError,
     __version__,
     data_set,
+    degree_table,
     polyfit,
     polyfit_files,
 )
@@ -49,6 +60,7 @@ __all__ = [
     "AccuracyWarning",
     "DataError",
     "DataWarning",
+    "DegreeTable",
     "Error",
     "FitResult",
     "FloatOverflowError",
@@ -61,6 +73,7 @@ __all__ = [
     "ZeroDivideError",
     "__version__",
     "data_set",
+    "degree_table",
     "polyfit",
     "polyfit_files",
 ]

@@ -11,10 +11,11 @@
 // sum (w_i·(y_i - p(x_i)))². Outputs are written only once the fit has succeeded, and
 // only the entries below NumTerms.
 //
-// Work storage: 4 reals per point (t, two polynomial values, the residual) and 11·NumTerms
-// reals (16 with the statistics), in two blocks and the statistics' vectors; nothing else
-// grows with the points. A total beyond WorkLimitBytes() (<quillon/Support.h>) raises
-// EOutOfMemory before anything is allocated.
+// Work storage: 4 reals per point (t, two polynomial values, the residual; 5 with the nested
+// fits, whose leverages take one more) and 11·NumTerms reals (20 with the statistics, 23
+// with the nested fits), in two blocks and the outputs' vectors; nothing else grows with the
+// points. A total beyond WorkLimitBytes() (<quillon/Support.h>) raises EOutOfMemory before
+// anything is allocated.
 #pragma once
 
 #include <quillon/Support.h>
@@ -24,6 +25,19 @@
 #include <vector>
 
 namespace quillon {
+
+// The fitted polynomial as the fit holds it, before its change to powers of x: with
+// t = (x - Centre)·Scale and the monic polynomials
+//   phi_0 = 1, phi_1 = (t - Alpha[0])·phi_0, phi_k = (t - Alpha[k-1])·phi_{k-1} -
+//   Beta[k-1]·phi_{k-2},
+// orthogonal over the points with Gamma[k] = sum w_i²·phi_k(t_i)², the fitted value at x is
+// sum_k D[k]·phi_k(t), and sum_k phi_k(t)² / Gamma[k] is vᵀ·(Vᵀ·diag(w²)·V)⁻¹·v for
+// v = (1, x, x², ...): the variance of the fitted value over the residual variance. Both keep
+// their digits where the coefficients in powers of x cancel (x a calendar year).
+struct TOrthogonalCurve {
+  Extended Centre = 0, Scale = 1;
+  std::vector<Extended> Alpha, Beta, Gamma, D;  // NumTerms each; Beta[0] is 0
+};
 
 // What the statistics and the trust figures of a fit need, beside its coefficients. The
 // estimated error bounds below, like ExpectedDigits, come from one model of the rounding
@@ -64,7 +78,32 @@ struct TOrthogonalFitStatistics {
   // coefficient judged against its size as <quillon/Digits.h> defines it (the larger of
   // |a_j| and a millionth of the largest term at Reach, brought to power j).
   Extended ExpectedDigits = 0;
+  // The fitted polynomial in the fit's own basis, for its value and variance at any x
+  // (EvaluateOrthogonalCurve).
+  TOrthogonalCurve Curve;
 };
+
+// The fits of 1 to NumTerms terms, which the passes of the fit of NumTerms terms make on the
+// way: the fit of m terms is its first m projections, to the last bit, and pass m meets its
+// residuals r_i. Entry m - 1 is the fit of m terms.
+struct TNestedFits {
+  // sum (w_i·r_i)², summed in point order as that fit sums its own: the very
+  // ResidualSumOfSquares the fit of m terms reports.
+  std::vector<Extended> ResidualSumsOfSquares;
+  // PRESS, the sum of the squared leave-one-out prediction errors,
+  //   sum (w_i·r_i / (1 - h_i))²,  h_i = sum_{k<m} psi_k(t_i)² / gamma_k,
+  // h_i the leverage of point i (the diagonal of the weighted hat matrix). A point whose
+  // 1 - h_i is not above kSaturatedLeverage (one the fit passes through, h_i = 1 but for
+  // rounding) is left out of the sum and counted in SaturatedPoints; PRESS is then
+  // undefined. A point of zero weight adds 0.
+  std::vector<Extended> PredictionSumsOfSquares;
+  std::vector<std::int32_t> SaturatedPoints;
+};
+
+// 1 - h_i at or below this counts as h_i = 1: leaving the point out leaves fewer distinct x
+// values than terms. Rounding leaves h_i within a few units of 2^-64 of 1 there; a true
+// 1 - h_i as small would cost the point's term 12 of its digits.
+inline constexpr Extended kSaturatedLeverage = 0x1p-40L;
 
 // Least-squares polynomial with NumTerms coefficients through (X[i], Y[i]),
 // i = 0..NumPoints-1. Argument checks, in order, before anything is allocated or read:
@@ -89,11 +128,32 @@ void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::int32_t NumPoints, std::int32_t NumTerms);
 
 // Either fit with its statistics (an empty W: without weights). Statistics is written
-// after Coefs; its vectors take 3·NumTerms reals more, InverseDiagonal O(NumTerms³)
+// after Coefs; its vectors take 7·NumTerms reals more, InverseDiagonal O(NumTerms³)
 // operations.
 void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
                        std::span<const Extended> W, std::span<Extended> Coefs,
                        TOrthogonalFitStatistics& Statistics, std::int32_t NumPoints,
                        std::int32_t NumTerms);
+
+// The same with the fits of 1 to NumTerms terms (Nested, written last), for the cost of a
+// leverage per point and about seven more operations per point and pass, one a division.
+// Coefs and Statistics are those of the fit without Nested, to the last bit. A PRESS beyond
+// the extended range raises EOverflow (its squares are those of the residuals over at least
+// kSaturatedLeverage).
+void OrthogonalPolyFit(std::span<const Extended> X, std::span<const Extended> Y,
+                       std::span<const Extended> W, std::span<Extended> Coefs,
+                       TOrthogonalFitStatistics& Statistics, TNestedFits& Nested,
+                       std::int32_t NumPoints, std::int32_t NumTerms);
+
+// The fitted values of Curve at X[0..Count-1], Count = X.size(), and, where Factors is not
+// empty, their variance factors sum_k phi_k(t)² / Gamma[k] (TOrthogonalCurve), by the
+// recurrence at each x in checked extended arithmetic. Values (and Factors) must hold Count
+// reals, else ERangeError before anything is written; a curve of no term, or whose vectors
+// differ in length, is an EMathError "EvaluateOrthogonalCurve: the curve has no terms" or
+// "EvaluateOrthogonalCurve: the curve's vectors differ in length". A value beyond the
+// extended range (an x far outside the data) raises EOverflow, an infinite or NaN x
+// EInvalidOp; what the outputs then hold is unspecified.
+void EvaluateOrthogonalCurve(const TOrthogonalCurve& Curve, std::span<const Extended> X,
+                             std::span<Extended> Values, std::span<Extended> Factors);
 
 }  // namespace quillon

@@ -1,7 +1,7 @@
 // The plot window's side of the main window's runs: the picture of the run shown, with the
-// exact comparison and every method compared, each made within the event where it is
-// small (run_rules.h) and on a worker thread of its own otherwise. A newer run, or the plot
-// window closed, cancels the work under way.
+// exact comparison, every method compared, the degree table and the bands, each made within the
+// event where it is small (run_rules.h) and on a worker thread of its own otherwise. A newer run,
+// or the plot window closed, cancels the work under way.
 #pragma once
 
 #include "app/plot_window.h"
@@ -18,6 +18,11 @@
 #include <optional>
 
 namespace quillon {
+
+// The degree panel's table: up to as many terms as the window's Terms selector goes to; the
+// bands' level.
+inline constexpr std::int32_t kPlotDegrees = 15;
+inline constexpr Extended kPlotLevel = 0.95L;
 
 class TPlotRuns {
  public:

@@ -1,7 +1,7 @@
-// The plot window: the picture of the current run (points, fitted curve, residuals) above
-// the table of coefficients and statistics and that of every method compared, beside the
-// main window. It follows every run; a run that fails shows its points and its message in
-// place of the curve. Closing it changes nothing else.
+// The plot window: the picture of the current run (points, fitted curve, residuals; the
+// degree panel on a tab beside it) above the table of coefficients and statistics and that of every
+// method compared, beside the main window. It follows every run; a run that fails shows its points
+// and its message in place of the curve. Closing it changes nothing else.
 #pragma once
 
 #include "report/plot_data.h"
@@ -13,9 +13,11 @@
 #include <QRect>
 #include <QSize>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,6 +33,8 @@ class TPlotCanvas : public QWidget {
   // A curve beside the fitted one (the exact or the orthogonal fit's), in the picture or out
   // of it, moved rather than copied.
   void SwapCurve(std::vector<TPoint> TPlotData::*Curve, std::vector<TPoint>& Other);
+  // The bands, the same way.
+  void SwapBands(TPlotBands& Other);
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -38,6 +42,24 @@ class TPlotCanvas : public QWidget {
  private:
   TPlotData plot_;
   QImage picture_;
+};
+
+// The degree panel: AIC, BIC and adjusted R² of the run's data against the number of terms,
+// the chosen number (the smallest BIC) highlighted (plot::PaintDegrees). A click on a
+// number's column raises OnChoose with it.
+class TDegreePanel : public QWidget {
+ public:
+  explicit TDegreePanel(QWidget* Parent);
+  void SetDegrees(TPlotDegrees Degrees);
+  const TPlotData& Plot() const { return plot_; }  // its Degrees alone
+  std::function<void(std::int32_t Terms)> OnChoose;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+
+ private:
+  TPlotData plot_;
 };
 
 // A read-only table whose columns are as wide as their texts, sharing out the room left over
@@ -87,8 +109,14 @@ class TPlotWindow : public QWidget {
 
   QCheckBox cbExactCurve{QStringLiteral("Exact least-squares curve"), this};
   QCheckBox cbOrthogonalCurve{QStringLiteral("Orthogonal fit curve"), this};
+  // The least-squares fit's bands at 95% (weighted where the data are): the confidence band
+  // shaded, the prediction band's edges drawn.
+  QCheckBox cbBands{QStringLiteral("95% bands"), this};
   QSplitter Splitter{Qt::Vertical, this};
-  TPlotCanvas Canvas{&Splitter};
+  // The picture of the fit, and beside it on a tab of its own the degree panel.
+  QTabWidget tabPicture{&Splitter};
+  TPlotCanvas Canvas{&tabPicture};
+  TDegreePanel pnlDegrees{&tabPicture};
   // The coefficients as R's summary lays them out, with the fit's statistics and its correct
   // digits in lines under them.
   TFittedTable Table{&Splitter};
@@ -99,6 +127,8 @@ class TPlotWindow : public QWidget {
 
   // Raised when the window is closed, after it is hidden.
   std::function<void()> OnClose;
+  // Raised with the number of terms a click on the degree panel chose.
+  std::function<void(std::int32_t Terms)> OnTermsChosen;
 
  protected:
   void hideEvent(QHideEvent* Event) override;
@@ -112,6 +142,7 @@ class TPlotWindow : public QWidget {
 
   // The curves the check boxes leave out of the picture.
   std::vector<TPoint> exactCurve_, orthogonalCurve_;
+  TPlotBands bands_;               // the bands, while cbBands leaves them out
   std::optional<QRect> closedAt_;  // the geometry it was closed with
   bool sharedOut_ = true;          // its height shared out by ShareOutHeight, not the user
 };

@@ -198,6 +198,10 @@ struct TReadOptions {
   std::int64_t SkipRows = 0;
   // header=None: the first line is a row too; columns are chosen by number.
   bool NoHeader = false;
+  // x values alone, where a fit is to be evaluated (quillon-report --predict): x is the
+  // first data column, or Columns' X; no y is read and Y stays empty. Further columns are
+  // let be, so long as every row has them. Not with Weights.
+  bool XOnly = false;
 };
 
 // Raises EReadOptionError for options that cannot be, or cannot go together.

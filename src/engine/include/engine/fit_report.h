@@ -4,9 +4,11 @@
 // the plot and the window all render that value; none of them fits again.
 #pragma once
 
+#include "engine/degree_table.h"
 #include "engine/exact_comparison.h"
 #include "engine/fit_data.h"
 #include "engine/fitted_values.h"
+#include "engine/intervals.h"
 #include "engine/method_comparison.h"
 #include "engine/statistics.h"
 #include "engine/trust.h"
@@ -17,7 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,12 @@ struct TReportOptions {
   bool Exact = false;    // compute the exact comparison (tests 1 and 2; not with weights,
                          // which the fit test's fit does not take)
   bool Compare = false;  // compare every method on the data (any test number)
+  // The degree table of 1 to this many terms (any test number).
+  std::optional<std::int32_t> DegreesUpTo = std::nullopt;
+  // The intervals at this level, of the least-squares fit of the report's terms: its
+  // coefficients' and, at each of PredictAt, its curve's (any test number).
+  std::optional<Extended> Level = std::nullopt;
+  std::span<const Extended> PredictAt = {};
 };
 
 struct TFitReport {
@@ -81,6 +91,16 @@ struct TFitReport {
   std::optional<TExactComparison> Exact;  // when asked for
   // When asked for, once the report is written without a failure.
   std::optional<TMethodComparison> Comparison;
+  // The same for the degree table and the intervals, or the reason there are none (the
+  // orthogonal fit's message). Both are weighted where the data have weights (Weighted),
+  // as the comparison's orthogonal and exact fits are; the report's own lines never are.
+  std::optional<TDegreeTable> Degrees;
+  std::string DegreesError;
+  std::optional<TIntervals> Intervals;
+  std::string IntervalsError;
+  // The least-squares fit the intervals are of, for bands at any x (the pictures').
+  std::shared_ptr<const TLeastSquaresStatistics> IntervalsFit;
+  bool Weighted = false;
 
   std::exception_ptr Error;  // what ended the run early, as raised
   std::string ErrorMessage;  // its message
@@ -96,5 +116,13 @@ struct TFitReport {
 // data or the fit do: a failure is recorded in the report, with everything before it.
 TFitReport MakeFitReport(const TFitData& Data, std::int32_t TestNo, std::int32_t NumTerms,
                          const TReportOptions& Options = {});
+
+// Adds the degree table of 1 to DegreesUpTo terms and the intervals at Level of the
+// least-squares fit of the report's terms (with a prediction at each of PredictAt), where
+// asked for, weighted where Data are: what MakeFitReport adds for TReportOptions'
+// DegreesUpTo, Level and PredictAt, for a report made without them (the plot window's).
+void AddDegreesAndIntervals(TFitReport& Report, const TFitData& Data,
+                            std::optional<std::int32_t> DegreesUpTo, std::optional<Extended> Level,
+                            std::span<const Extended> PredictAt = {});
 
 }  // namespace quillon

@@ -29,6 +29,7 @@
 #include "engine/trust.h"
 
 #include <quillon/CurveFitExact.h>
+#include <quillon/CurveFitOrthogonal.h>
 #include <quillon/Support.h>
 
 #include <cstdint>
@@ -104,6 +105,9 @@ struct TLeastSquaresStatistics {
   // The orthogonal fit the figures come from, where it has all the terms asked for: what
   // another fit's digits are measured against (MeasuredDigits).
   std::optional<TAccurateFit> Accurate;
+  // That fit's polynomial in its own basis (of Rank terms), for its value and variance at
+  // any x (engine/intervals.h).
+  TOrthogonalCurve Curve;
 };
 
 // The statistics of the least-squares polynomial of NumTerms terms through the points

@@ -11,11 +11,14 @@
 #include "report/plot_data.h"
 
 #include <QByteArray>
+#include <QPointF>
 #include <QPainter>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillon::plot {
@@ -43,6 +46,17 @@ struct TPictureTexts {
   QRectF FitPanel, ResidualPanel;
 };
 TPictureTexts PictureTexts(const QRectF& Area, const TPlotData& Plot, bool WithTable = true);
+
+// The degree panel of the plot window: AIC and BIC (left axis) and adjusted R² (right axis)
+// against the number of terms, each a line with a marker a row, the chosen number of terms
+// (the smallest BIC) highlighted, the caption above; where the run has no degree table, the
+// caption's reason alone.
+void PaintDegrees(QPainter& Painter, const QRectF& Area, const TPlotData& Plot);
+// The number of terms whose column of the degree panel drawn into Area is nearest to At,
+// where At lies over the panel; empty elsewhere or without a table.
+std::optional<std::int32_t> DegreeAt(const QRectF& Area, const TPlotData& Plot, QPointF At);
+// A point in the column of Terms, which DegreeAt gives back Terms for (for the tests).
+QPointF DegreePoint(const QRectF& Area, const TPlotData& Plot, std::int32_t Terms);
 
 // The picture as the bytes of an SVG (Svg) or PNG file, drawn in memory; Error says what
 // went wrong, if anything. Needs a QGuiApplication. Writing them to a file is the caller's.

@@ -11,7 +11,7 @@
 
 namespace quillon::plot {
 
-inline constexpr int kPlotInterfaceVersion = 3;
+inline constexpr int kPlotInterfaceVersion = 4;
 
 // The module's version: int quillon_plot_interface_version(void).
 inline constexpr const char* kVersionSymbol = "quillon_plot_interface_version";

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,27 @@ inline constexpr std::size_t kDensePoints = 4000;
 inline constexpr int kThinningColumns = 1024;
 inline constexpr int kThinningRows = 512;
 
+// The confidence and prediction bands of the least-squares fit of the run's terms, sampled
+// at the fitted curve's abscissas (weighted where the data are): the confidence band shaded,
+// the prediction band drawn as two lines. Empty where the report holds no intervals or the
+// fit has no residual degrees of freedom.
+struct TPlotBands {
+  std::string Level;  // "95%"
+  std::vector<TPoint> ConfidenceLower, ConfidenceUpper, PredictionLower, PredictionUpper;
+  bool Empty() const { return ConfidenceLower.empty(); }
+};
+
+// The degree table's information criteria and adjusted R² against the number of terms, for
+// the plot window's degree panel: an entry a row, empty where the figure is undefined, the
+// chosen number of terms (the smallest BIC) and a caption that says so.
+struct TPlotDegrees {
+  std::vector<std::int32_t> Terms;
+  std::vector<std::optional<Extended>> Aic, Bic, AdjustedRSquared;
+  std::optional<std::int32_t> Chosen;
+  std::string Caption;  // "Smallest BIC: 3 terms (weighted)", or why there is no table
+  bool Empty() const { return Terms.empty(); }
+};
+
 struct TPlotData {
   std::string Title;  // "Morvel Data, fit test 1, 3 terms"
   std::string XLabel, YLabel;
@@ -83,6 +105,8 @@ struct TPlotData {
   // fit). A method that failed has two cells, its name and its message.
   std::string MethodsCaption;
   std::vector<std::vector<std::string>> Methods;
+  TPlotBands Bands;      // where the report holds intervals
+  TPlotDegrees Degrees;  // where the report holds a degree table
 };
 
 inline constexpr std::size_t kMethodColumns = 5;

@@ -49,6 +49,31 @@ std::vector<std::string> ExactLines(const TFitReport& Report);
 // undefined (no exact solution, say). Nothing where the comparison was not made.
 std::vector<std::string> ComparisonLines(const TFitReport& Report);
 
+// An empty line, then the degree table (quillon-report --degrees), a row per number of
+// terms, each real with 7 significant digits, the chosen row marked:
+//   Degrees: least-squares fits of 1 to 6 terms (* the smallest BIC)
+//    Terms    DF           RSS            R²   Adjusted R²         Sigma  ...
+//        1    14  3.362933e+03  0.000000e+00  0.000000e+00  1.549869e+01  ...
+//        3    12  1.770071e+00  9.994737e-01  9.993859e-01  3.840650e-01  ... *
+// with "weighted" after "Degrees" for weighted data, a line saying why the rows stop short
+// of the terms asked for (x has fewer distinct values), and "n/a" for an undefined figure;
+// or "Degrees: none (reason)". Nothing where the table was not asked for.
+std::vector<std::string> DegreeLines(const TFitReport& Report);
+
+// An empty line, then the intervals at the level asked for (quillon-report --level,
+// --predict): the coefficients' (as R's confint gives them), then, where x values were
+// given, the fitted value at each with its standard error and both bands:
+//   Confidence intervals at 95 % (the least-squares fit of 3 terms; t = 2.17881282966723
+//   on 12 degrees of freedom)
+//    Term                 Lower                 Upper
+//     X^0  ...
+//
+//   Predictions at 95 %
+//                       x                   Fit        Standard error      Confidence lower ...
+// "n/a" where a figure is undefined; or "Intervals: none (reason)". Nothing where they were
+// not asked for.
+std::vector<std::string> IntervalLines(const TFitReport& Report);
+
 // A real as the blocks write it, right-aligned in Width characters; "n/a" when empty.
 std::string StatisticText(const std::optional<Extended>& Value, int Width = 22);
 
