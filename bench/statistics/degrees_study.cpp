@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "statistics/r_figures.h"
 #include "engine/degree_table.h"
 #include "engine/intervals.h"
 #include "engine/statistics.h"
@@ -34,22 +35,6 @@ namespace quillon::bench {
 namespace {
 
 constexpr Extended kMaxDigits = kExtendedDigits;
-
-// R's figures: "file,x,y,weighted,terms,figure,index" -> value, NaN for NA.
-using TRFigures = std::map<std::string, Extended>;
-
-TRFigures ReadR() {
-  std::ifstream in(QUILLON_STATISTICS_DIR "/r_degrees.csv");
-  std::string line;
-  std::getline(in, line);
-  TRFigures out;
-  while (std::getline(in, line)) {
-    const std::size_t comma = line.rfind(',');
-    const std::string value = line.substr(comma + 1);
-    out[line.substr(0, comma)] = value == "NA" ? NAN : std::strtold(value.c_str(), nullptr);
-  }
-  return out;
-}
 
 // Digits of Value against Reference: -log10 of the relative error, at most 19; 19 where
 // both are 0, 0 where only the reference is.
@@ -170,7 +155,7 @@ int main(int argc, char** argv) {
   using namespace quillon;
   using namespace quillon::bench;
   const bool list = argc > 1 && std::string(argv[1]) == "--list";
-  const TRFigures r = ReadR();
+  const TRFigures r = bench::ReadRFigures(QUILLON_STATISTICS_DIR "/r_degrees.csv");
   TTallies tallies;
   for (const TProblem& p : Problems()) {
     const std::int32_t n = p.Points(), top = p.Terms;

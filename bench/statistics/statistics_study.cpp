@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "statistics/r_figures.h"
 #include "engine/exact_comparison.h"
 #include "engine/statistics.h"
 #include "engine/trust.h"
@@ -54,25 +55,9 @@ std::vector<TStatProblem> Problems() {
   return out;
 }
 
-// R's figures: (file x y terms figure term) -> value, NaN for NA.
-using TRFigures = std::map<std::string, Extended>;
-
 std::string Key(const TStatProblem& p, const std::string& Figure, std::size_t Term) {
   return p.Problem.File + "," + p.Problem.XName + "," + p.Problem.YName + "," +
          std::to_string(p.Problem.Terms) + "," + Figure + "," + std::to_string(Term);
-}
-
-TRFigures ReadR() {
-  std::ifstream in(QUILLON_STATISTICS_DIR "/r_summary.csv");
-  std::string line;
-  std::getline(in, line);
-  TRFigures out;
-  while (std::getline(in, line)) {
-    const std::size_t comma = line.rfind(',');
-    const std::string value = line.substr(comma + 1);
-    out[line.substr(0, comma)] = value == "NA" ? NAN : std::strtold(value.c_str(), nullptr);
-  }
-  return out;
 }
 
 // The figures compared, each a name and, per term or once, a value.
@@ -290,7 +275,7 @@ int main(int argc, char** argv) {
   std::vector<TStatProblem> problems = Problems();
   const std::size_t named = problems.size();
   for (TProblem& p : RandomProblems(randomCount, seed)) problems.push_back({std::move(p), false});
-  const TRFigures r = ReadR();
+  const TRFigures r = bench::ReadRFigures(QUILLON_STATISTICS_DIR "/r_summary.csv");
 
   enum { kOurs, kOursAccurate, kOld, kOldPowerSums, kR, kSources };
   const char* const sourceNames[kSources] = {
