@@ -21,18 +21,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
+
 using namespace quillon;
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  __builtin_printf("property violated: %s\n", what);
-  std::abort();
-}
-
-void Require(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzz::Fail;
+using fuzz::Require;
 
 bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
 

@@ -17,18 +17,14 @@
 #include <typeinfo>
 #include <vector>
 
+#include "fuzz_check.h"
+
 using namespace quillon;
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  __builtin_printf("property violated: %s\n", what);
-  std::abort();
-}
-
-void Require(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzz::Fail;
+using fuzz::Require;
 
 bool StartsWith(const std::string& m, const char* prefix) { return m.rfind(prefix, 0) == 0; }
 

@@ -15,6 +15,8 @@
 
 #include "fuzz_input.h"
 
+#include "fuzz_check.h"
+
 using namespace quillon;
 
 namespace {
@@ -34,14 +36,8 @@ bool IsSentinel(Extended v) {
   return std::memcmp(&v, &s, 10) == 0;
 }
 
-[[noreturn]] void Fail(const char* what) {
-  __builtin_printf("property violated: %s\n", what);
-  std::abort();
-}
-
-void Require(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzz::Fail;
+using fuzz::Require;
 
 // The error kinds and the only messages each may carry.
 bool Known(const std::exception& e) {
@@ -122,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t NumPoints = in.Count(40), NumTerms = in.Count(12);
   const std::vector<Extended> X = Values(in, in.Byte() % 48), Y = Values(in, in.Byte() % 48);
   std::vector<Extended> Coefs(in.Byte() % 17, Sentinel());
-  Extended CorrCoef = Sentinel(), CoefDetermination = Sentinel();
+  Extended CorrCoef = Sentinel();
+  [[maybe_unused]] Extended CoefDetermination = Sentinel();  // the power sums' alone
   try {
 #if defined(FUZZ_POLYFIT)
     PolyFit(X, Y, Coefs, CorrCoef, NumPoints, NumTerms);
