@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -156,6 +157,35 @@ inline std::vector<TProblem> ListedProblems(const std::string& dataDir, const st
     AddPair(out, dataDir + "/r", c[0], c[1], c[2], std::stoi(c[3]), std::stoi(c[4]));
   }
   return out;
+}
+
+// The studies' command line: --list prints every fit, --random N adds N seeded random
+// problems, --seed S seeds them. Empty, after a usage line on standard error, for anything
+// else.
+struct TStudyOptions {
+  bool List = false;
+  int RandomCount = 0;
+  std::uint64_t Seed = 20261215;
+};
+
+inline std::optional<TStudyOptions> StudyOptions(int argc, char** argv, const char* program,
+                                                 int RandomCount) {
+  TStudyOptions o;
+  o.RandomCount = RandomCount;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list")
+      o.List = true;
+    else if (arg == "--random" && i + 1 < argc)
+      o.RandomCount = std::atoi(argv[++i]);
+    else if (arg == "--seed" && i + 1 < argc)
+      o.Seed = std::strtoull(argv[++i], nullptr, 10);
+    else {
+      std::fprintf(stderr, "usage: %s [--list] [--random N] [--seed S]\n", program);
+      return std::nullopt;
+    }
+  }
+  return o;
 }
 
 // Seeded random problems of many shapes, offsets and scales: x = offset + scale·u for u of

@@ -115,22 +115,11 @@ struct TTally {
 int main(int argc, char** argv) {
   using namespace quillon;
   using namespace quillon::bench;
-  bool list = false;
-  int randomCount = 1000;
-  std::uint64_t seed = 20261215;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--list")
-      list = true;
-    else if (arg == "--random" && i + 1 < argc)
-      randomCount = std::atoi(argv[++i]);
-    else if (arg == "--seed" && i + 1 < argc)
-      seed = std::strtoull(argv[++i], nullptr, 10);
-    else {
-      std::fprintf(stderr, "usage: quillon_trust_study [--list] [--random N] [--seed S]\n");
-      return 2;
-    }
-  }
+  const auto options = StudyOptions(argc, argv, "quillon_trust_study", 1000);
+  if (!options) return 2;
+  const bool list = options->List;
+  const int randomCount = options->RandomCount;
+  const std::uint64_t seed = options->Seed;
   std::vector<TProblem> problems = NistProblems(QUILLON_TEST_DATA);
   for (TProblem& p : RealProblems(QUILLON_TEST_DATA)) problems.push_back(std::move(p));
   // The statistics study's series too (calendar time, geophysical, biological), each fit

@@ -256,22 +256,11 @@ std::string Text(const std::optional<Extended>& d) {
 int main(int argc, char** argv) {
   using namespace quillon;
   using namespace quillon::bench;
-  bool list = false;
-  int randomCount = 0;
-  std::uint64_t seed = 20261215;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--list")
-      list = true;
-    else if (arg == "--random" && i + 1 < argc)
-      randomCount = std::atoi(argv[++i]);
-    else if (arg == "--seed" && i + 1 < argc)
-      seed = std::strtoull(argv[++i], nullptr, 10);
-    else {
-      std::fprintf(stderr, "usage: quillon_statistics_study [--list] [--random N] [--seed S]\n");
-      return 2;
-    }
-  }
+  const auto options = StudyOptions(argc, argv, "quillon_statistics_study", 0);
+  if (!options) return 2;
+  const bool list = options->List;
+  const int randomCount = options->RandomCount;
+  const std::uint64_t seed = options->Seed;
   std::vector<TStatProblem> problems = Problems();
   const std::size_t named = problems.size();
   for (TProblem& p : RandomProblems(randomCount, seed)) problems.push_back({std::move(p), false});
