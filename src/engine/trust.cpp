@@ -208,7 +208,8 @@ std::string TrustWarning(const TTrust& Trust, std::string_view Fit, std::string_
   };
   std::string text = std::string(Fit) + " is expected to keep " + digits(Trust.ExpectedDigits) +
                      " correct digits of its coefficients on these data (the normal "
-                     "equations square their condition)";
+                     "equations square their condition), and its fitted values and correlation "
+                     "coefficient rest on them";
   if (Trust.OrthogonalExpectedDigits && *Trust.OrthogonalExpectedDigits > Trust.ExpectedDigits)
     text += "; the orthogonal fit, " + digits(*Trust.OrthogonalExpectedDigits) + " (" +
             std::string(Hint) + ")";

@@ -1003,7 +1003,8 @@ TEST(QuillonReportTrust, WarnsByDefaultWhereFewDigitsAreExpected) {
   const std::regex better(
       "warning: (PolyFit|PolynomialCurveFit) is expected to keep (no|about [0-5]) correct "
       "digits of its coefficients on these data \\(the normal equations square their "
-      "condition\\); the orthogonal fit, about 1[0-9] \\(quillon-report --compare\\)\n");
+      "condition\\), and its fitted values and correlation coefficient rest on them; the "
+      "orthogonal fit, about 1[0-9] \\(quillon-report --compare\\)\n");
   struct TCase {
     const char* name;
     std::vector<std::string> args;

@@ -112,8 +112,8 @@ TTrust FitTrust(std::span<const Extended> X, std::int32_t NumPoints, std::int32_
 // otherwise one sentence for a warning, without the front end's own "warning: ":
 //   "x has 3 distinct values; 4 terms cannot be determined"
 //   "PolyFit is expected to keep about 4 correct digits of its coefficients on these data
-//   (the normal equations square their condition); the orthogonal fit, about 17
-//   (quillon-report --compare)"
+//   (the normal equations square their condition), and its fitted values and correlation
+//   coefficient rest on them; the orthogonal fit, about 17 (quillon-report --compare)"
 // Fit names the fit ("PolyFit"); Hint says, in the front end's terms, where the better
 // method is reached ("quillon-report --compare", "method='orthogonal'").
 std::string TrustWarning(const TTrust& Trust, std::string_view Fit, std::string_view Hint);
