@@ -4,7 +4,9 @@
 #   app: what the program needs; test: the tests and benchmarks too (numpy for the growth
 #   benchmark, gnuplot to draw it, the Python package's build and checks, dask and its
 #   distributed scheduler for quillon.dask's tests, matplotlib for FitResult.plot()'s,
-#   clang-format for the layout check, jsonschema for the documentation's check); fuzz: clang and libFuzzer; python: only what
+#   clang-format for the layout check, jsonschema for the documentation's check, clang and
+#   its sanitizers' runtime for the sanitizer build, lld, which the presets link with);
+#   fuzz: clang, libFuzzer and lld; python: only what
 #   `pip install --no-build-isolation .` needs to build and install the Python package into
 #   a virtual environment (docs/guide/python.md).
 set -euo pipefail
@@ -13,9 +15,9 @@ app=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev qt6-base-dev qt6-svg-
 python=(cmake ninja-build g++ libgmp-dev libboost-math-dev python3-dev python3-numpy pybind11-dev python3-skbuild python3-venv)
 test=(libgtest-dev libgmock-dev libbenchmark-dev libgsl-dev libeigen3-dev libgmp-dev xvfb xauth locales desktop-file-utils
       "${python[@]}" python3-pytest python3-build mypy gnuplot-nox python3-dask python3-distributed python3-pandas
-      clang-format python3-jsonschema python3-matplotlib)
+      clang-format python3-jsonschema python3-matplotlib clang-14 libclang-rt-14-dev lld)
 
-fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev)
+fuzz=(clang-14 libclang-rt-14-dev libfuzzer-14-dev lld)
 
 wanted=("${app[@]}")
 case "${1:-app}" in

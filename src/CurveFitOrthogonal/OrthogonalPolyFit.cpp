@@ -175,7 +175,8 @@ struct Fit {
       const auto kk = static_cast<std::size_t>(k);
       const Extended alpha = w.Alpha[kk - 1], beta = w.Beta[kk - 1], d = w.D[kk - 1];
       Extended g = 0, a = 0, p = 0, o = 0;
-      const auto pass = [&](std::size_t i) [[gnu::always_inline]] {
+      // Spelt __attribute__ so that clang, too, applies it to the call operator.
+      const auto pass = [&](std::size_t i) __attribute__((always_inline)) {
         const Extended psiPrev = previous[i];
         const Extended r = Ops::Sub(w.R[i], Ops::Mul(d, psiPrev));
         Extended psi = Ops::Mul(Ops::Sub(w.T[i], alpha), psiPrev);

@@ -22,6 +22,7 @@
 
 #include "GmpMemory.h"
 #include "common/expect_error.h"
+#include "common/sanitizers.h"
 
 namespace quillon {
 namespace {
@@ -30,11 +31,7 @@ using exact_detail::HeldGmpBlocks;
 using exact_detail::RecordedGmpBlocks;
 using exact_detail::TGmpScope;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using test::kAddressSanitizer;
 
 // mpz_mul frees its result's old storage, and records the new size, before it asks for the
 // new storage: when that request throws, the result points to freed storage. Its second

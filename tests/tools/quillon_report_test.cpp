@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "common/german_locale.h"
+#include "common/sanitizers.h"
 #include "common/startup_report.h"
 
 extern char** environ;
@@ -1262,11 +1263,7 @@ namespace fs = std::filesystem;
 
 // AddressSanitizer reserves terabytes of address space: a program built with it cannot
 // start under ulimit -v at all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressLimitsWork = false;
-#else
-constexpr bool kAddressLimitsWork = true;
-#endif
+constexpr bool kAddressLimitsWork = !test::kAddressSanitizer;
 
 // A folder of its own under the test's temporary folder, removed at the end.
 struct TFolder {
