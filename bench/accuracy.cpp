@@ -284,7 +284,7 @@ void CompareWithPeers(const std::vector<TProblem>& problems) {
           V(r, k) = power;
         y(r) = static_cast<double>(p.Y[static_cast<std::size_t>(r)]);
       }
-      const Eigen::VectorXd c = V.colPivHouseholderQr().solve(y);
+      const Eigen::VectorXd c = peers::EigenQR(V, y);
       return Worst(std::vector<Extended>(c.data(), c.data() + m), exact);
     });
     Digits goal;

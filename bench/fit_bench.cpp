@@ -137,11 +137,11 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(Name("OrthogonalPolyFit", c).c_str(), FitBench<Call>, c,
                                  &OrthogonalPolyFitCall, "PolyFit");
     benchmark::RegisterBenchmark(Name("GslMultifitSvd", c).c_str(), GslBench, c);
-    benchmark::RegisterBenchmark(Name("EigenNormalFullPivLU", c).c_str(),
-                                 EigenBench<decltype(&peers::EigenNormalLU)>, c,
-                                 &peers::EigenNormalLU);
-    benchmark::RegisterBenchmark(Name("EigenColPivQR", c).c_str(),
-                                 EigenBench<decltype(&peers::EigenQR)>, c, &peers::EigenQR);
+    using Solver = peers::VectorL (*)(const peers::MatrixL&, const peers::VectorL&);
+    const Solver lu = &peers::EigenNormalLU, qr = &peers::EigenQR;
+    benchmark::RegisterBenchmark(Name("EigenNormalFullPivLU", c).c_str(), EigenBench<Solver>, c,
+                                 lu);
+    benchmark::RegisterBenchmark(Name("EigenColPivQR", c).c_str(), EigenBench<Solver>, c, qr);
   }
   benchmark::RegisterBenchmark(("PolyFit" + kManyName).c_str(), ManyPointsBench<false>)
       ->Unit(benchmark::kMillisecond);

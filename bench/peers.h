@@ -1,12 +1,13 @@
 // The same polynomial least-squares problem solved by peer libraries, for the benchmarks
 // and the accuracy table: GSL's SVD-based multifit in double precision, and Eigen in long
 // double with normal equations + full-pivoting LU and with column-pivoting QR on the
-// design matrix.
+// design matrix. Eigen's solvers are instantiated once, in peers.cpp (they take most of a
+// benchmark's compile time); the header sees only Eigen's core.
 #pragma once
 
 #include <quillon/Support.h>
 
-#include <Eigen/Dense>
+#include <Eigen/Core>
 #include <gsl/gsl_multifit.h>
 
 #include <cstddef>
@@ -27,14 +28,12 @@ inline MatrixL Vandermonde(const Extended* X, int n, int terms) {
   return V;
 }
 
-inline VectorL EigenNormalLU(const MatrixL& V, const VectorL& y) {
-  const MatrixL normal = V.transpose() * V;
-  return normal.fullPivLu().solve(V.transpose() * y);
-}
-
-inline VectorL EigenQR(const MatrixL& V, const VectorL& y) {
-  return V.colPivHouseholderQr().solve(y);
-}
+// The normal equations V^T V c = V^T y solved by full-pivoting LU.
+VectorL EigenNormalLU(const MatrixL& V, const VectorL& y);
+// V c = y in the least-squares sense by column-pivoting Householder QR, in long double and
+// in double.
+VectorL EigenQR(const MatrixL& V, const VectorL& y);
+Eigen::VectorXd EigenQR(const Eigen::MatrixXd& V, const Eigen::VectorXd& y);
 
 // GSL's linear least squares with its workspace allocated once.
 class GslFit {
