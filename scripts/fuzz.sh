@@ -12,6 +12,14 @@ cores=$(nproc)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$cores"
 
+# A target's time: the two newest take half.
+seconds_of() {
+  case $1 in
+    fuzz_exact_sums|fuzz_orthogonal_poly_fit) echo $(( (seconds + 1) / 2 )) ;;
+    *) echo "$seconds" ;;
+  esac
+}
+
 # One target: its corpus copied to a work folder, the run logged there and the fuzzer's
 # exit status written beside the log.
 run_target() {
@@ -20,10 +28,7 @@ run_target() {
   work=build/fuzz/work/$name
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/findings"
   cp fuzz/corpus/"$name"/* "$work/corpus/" 2>/dev/null || true
-  case $name in
-    fuzz_exact_sums|fuzz_orthogonal_poly_fit) time=$(( (seconds + 1) / 2 )) ;;
-    *) time=$seconds ;;
-  esac
+  time=$(seconds_of "$name")
   echo "$time" >"$work/seconds"
   if "$target" -max_total_time="$time" -timeout=10 -rss_limit_mb=4096 \
        -artifact_prefix="$work/findings/" "$work/corpus" >"$work/log.txt" 2>&1; then
@@ -33,10 +38,14 @@ run_target() {
   fi
 }
 
+# The longest first, so that the cores finish together (alphabetically, one core ran five
+# targets and the other three).
 targets=()
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] && targets+=("$target")
-done
+while read -r _ target; do
+  targets+=("$target")
+done < <(for target in build/fuzz/fuzz/fuzz_*; do
+           [ -x "$target" ] && echo "$(seconds_of "$(basename "$target")") $target"
+         done | sort -k1,1nr -k2,2)
 for target in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
   run_target "$target" &
