@@ -87,14 +87,7 @@ std::optional<TDataFault> MendableFault(const std::exception_ptr& Error) {
 }
 
 std::string DialogHints(const std::vector<TReadHint>& Hints) {
-  std::string text;
-  for (std::size_t h = 0; h < Hints.size(); ++h) {
-    if (h > 0) text += ", or ";
-    for (std::size_t o = 0; o < Hints[h].Options.size(); ++o)
-      text += (o > 0 ? " and " : "") + FieldOf(Hints[h].Options[o]);
-    if (!Hints[h].Reading.empty()) text += " (" + Hints[h].Reading + ")";
-  }
-  return text;
+  return JoinHints(Hints, ", or ", " and ", FieldOf);
 }
 
 TImportDialog::TImportDialog(QWidget* Parent, const QString& Path, const TReadOptions& Options,

@@ -52,14 +52,7 @@ std::string KeywordHints(const std::vector<TReadHint>& Hints) {
     if (Hints[0].Options[0].Option == TReadOption::DropMissing)
       return "to leave such rows out, use drop_missing=True";
   }
-  std::string text = "use ";
-  for (std::size_t h = 0; h < Hints.size(); ++h) {
-    if (h > 0) text += " or ";
-    for (std::size_t o = 0; o < Hints[h].Options.size(); ++o)
-      text += (o > 0 ? ", " : "") + Keyword(Hints[h].Options[o]);
-    if (!Hints[h].Reading.empty()) text += " (" + Hints[h].Reading + ")";
-  }
-  return text;
+  return "use " + JoinHints(Hints, " or ", ", ", Keyword);
 }
 
 // "0 'time', 1 'x', 2 'y'": the columns by position from 0, the first 20 of them.

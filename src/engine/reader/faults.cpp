@@ -31,6 +31,21 @@ std::string MessageWithHints(const TDataFault& Fault, const THintWords& Words) {
   return text;
 }
 
+std::string JoinHints(const std::vector<TReadHint>& Hints, std::string_view Or,
+                      std::string_view And,
+                      const std::function<std::string(const TOptionValue&)>& Name) {
+  std::string text;
+  for (std::size_t h = 0; h < Hints.size(); ++h) {
+    if (h > 0) text += Or;
+    for (std::size_t o = 0; o < Hints[h].Options.size(); ++o) {
+      if (o > 0) text += And;
+      text += Name(Hints[h].Options[o]);
+    }
+    if (!Hints[h].Reading.empty()) text += " (" + Hints[h].Reading + ")";
+  }
+  return text;
+}
+
 namespace {
 
 // A name as Python's codecs compare them: lower case, without '-', '_' and spaces.

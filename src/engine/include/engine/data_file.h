@@ -161,6 +161,12 @@ using THintWords = std::function<std::string(const std::vector<TReadHint>& Hints
 // Text alone without hints.
 std::string MessageWithHints(const TDataFault& Fault, const THintWords& Words);
 
+// The hints in a front end's words: each hint's options named by Name and joined by And,
+// followed by " (reading)" where the hint has one; the hints joined by Or.
+std::string JoinHints(const std::vector<TReadHint>& Hints, std::string_view Or,
+                      std::string_view And,
+                      const std::function<std::string(const TOptionValue&)>& Name);
+
 // Which two columns are x and y: each a header name, or a number from 1 (the first data
 // column; a row-name column is not one).
 struct TColumnChoice {
